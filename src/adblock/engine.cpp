@@ -1,0 +1,1 @@
+#include "adblock/engine.h"

@@ -1,0 +1,1 @@
+quorvel_test(tst_datalocations app/tst_datalocations.cpp)

@@ -1,0 +1,57 @@
+// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed responses by path,
+// with optional delays, bodies cut off mid-transfer and bodies without a
+// length, and a log of the requests it saw.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+class LoopbackServer final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Response
+    {
+        int status = 200;
+        QByteArray content_type = "text/html; charset=utf-8";
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delay_ms = 0;         // wait before answering
+        int cut_after = -1;       // close the connection after this many body bytes
+        bool send_length = true;  // false: no Content-Length, body ends with the connection
+        int chunk_delay_ms = 0;   // with !send_length: pause between two halves of the body
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path; // path and query as sent
+        QHash<QByteArray, QByteArray> headers; // names lower-cased
+    };
+
+    explicit LoopbackServer(QObject *parent = nullptr);
+
+    bool listen();
+    quint16 port() const { return _server.serverPort(); }
+    QUrl url(const QString &path_and_query = QStringLiteral("/")) const;
+
+    // Path without query; "*" answers every path not routed otherwise.
+    void route(const QByteArray &path, const Response &response);
+    void route(const QByteArray &path, const QByteArray &html);
+
+    const QList<Request> &requests() const { return _requests; }
+    int requestCount(const QByteArray &path) const;
+    void clearRequests() { _requests.clear(); }
+
+private:
+    void _on_new_connection();
+    void _serve(QTcpSocket *socket, const Request &request);
+
+    QTcpServer _server;
+    QHash<QByteArray, Response> _routes;
+    QList<Request> _requests;
+};

@@ -1,0 +1,70 @@
+#include "webtest.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <memory>
+
+namespace webtest {
+
+bool wait_for_load(QWebEnginePage *page, int timeout_ms)
+{
+    QSignalSpy spy(page, &QWebEnginePage::loadFinished);
+    if (!spy.wait(timeout_ms))
+        return false;
+    return spy.last().value(0).toBool();
+}
+
+bool set_html(QWebEnginePage *page, const QString &html, const QUrl &base, int timeout_ms)
+{
+    QSignalSpy spy(page, &QWebEnginePage::loadFinished);
+    page->setHtml(html, base);
+    if (!spy.wait(timeout_ms))
+        return false;
+    return spy.last().value(0).toBool();
+}
+
+bool load(QWebEnginePage *page, const QUrl &url, int timeout_ms)
+{
+    QSignalSpy spy(page, &QWebEnginePage::loadFinished);
+    page->load(url);
+    if (!spy.wait(timeout_ms))
+        return false;
+    return spy.last().value(0).toBool();
+}
+
+QVariant run_js(QWebEnginePage *page, const QString &script, int timeout_ms)
+{
+    // Shared, because a late result may arrive after we stopped waiting.
+    auto result = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    auto loop = std::make_shared<QEventLoop>();
+    page->runJavaScript(script, [result, done, loop](const QVariant &value) {
+        *result = value;
+        *done = true;
+        loop->quit();
+    });
+    if (!*done) {
+        QTimer::singleShot(timeout_ms, loop.get(), &QEventLoop::quit);
+        loop->exec();
+    }
+    return *result;
+}
+
+bool wait_for_js(QWebEnginePage *page, const QString &script, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout_ms) {
+        if (run_js(page, script).toBool())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+} // namespace webtest

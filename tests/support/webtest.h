@@ -1,0 +1,26 @@
+// Helpers for driving the real web engine from tests: load a page and wait
+// for it, run a script and wait for its result.
+#pragma once
+
+#include <QUrl>
+#include <QVariant>
+
+class QWebEnginePage;
+
+namespace webtest {
+
+// Loads html (with the given base address) and waits for loadFinished.
+bool set_html(QWebEnginePage *page, const QString &html,
+              const QUrl &base = QUrl(QStringLiteral("https://example.test/")),
+              int timeout_ms = 20000);
+bool load(QWebEnginePage *page, const QUrl &url, int timeout_ms = 20000);
+// Waits for the next loadFinished; returns its success flag (false on time-out).
+bool wait_for_load(QWebEnginePage *page, int timeout_ms = 20000);
+
+// Runs a script in the main world and returns its result.
+QVariant run_js(QWebEnginePage *page, const QString &script, int timeout_ms = 10000);
+
+// Polls a script until it returns a truthy value.
+bool wait_for_js(QWebEnginePage *page, const QString &script, int timeout_ms = 10000);
+
+} // namespace webtest
