@@ -1,0 +1,36 @@
+// Whether one network filter matches one request: the cheap tests of the
+// option mask first (type, party), then the pattern or regular expression,
+// then the domain lists. Holds references to what the filters point into.
+#pragma once
+
+#include "adblock/lazyregex.h"
+#include "adblock/networkfilter.h"
+
+#include <memory>
+#include <vector>
+
+namespace adblock {
+
+class Request;
+
+class FilterMatcher
+{
+public:
+    FilterMatcher(const std::vector<std::uint64_t> &domain_hashes,
+                  const std::vector<FilterDomains> &domains,
+                  const std::vector<std::unique_ptr<LazyRegex>> &regexes)
+        : _domain_hashes(domain_hashes), _domains(domains), _regexes(regexes)
+    {
+    }
+
+    bool matches(const NetworkFilter &filter, const Request &request) const;
+
+private:
+    bool _domains_match(const FilterDomains &domains, const Request &request) const;
+
+    const std::vector<std::uint64_t> &_domain_hashes;
+    const std::vector<FilterDomains> &_domains;
+    const std::vector<std::unique_ptr<LazyRegex>> &_regexes;
+};
+
+} // namespace adblock
