@@ -17,15 +17,22 @@ namespace {
 constexpr const char *SYSTEM_DAFSA = "/usr/share/publicsuffix/public_suffix_list.dafsa";
 constexpr std::size_t MAX_HOST_LENGTH = 253;
 
-struct CacheEntry
-{
-    std::uint64_t hash = 0;
-    std::uint16_t length = 0;
-    std::uint16_t offset = 0;
-    bool used = false;
-};
+// A cache entry packs the host's hash (its upper 47 bits), a used flag,
+// its length and the offset of its registrable domain (8 bits each: hosts
+// are at most MAX_HOST_LENGTH bytes); 0 is an empty entry.
+using CacheEntry = std::uint64_t;
 
-constexpr std::size_t CACHE_SIZE = 1024; // a power of two
+constexpr std::size_t CACHE_SETS = 4096; // a power of two; two entries each
+
+CacheEntry pack(std::uint64_t hash, std::size_t length, std::size_t offset)
+{
+    return (hash & ~std::uint64_t{0xffff}) | (std::uint64_t{length} << 8) | offset | 1u << 16;
+}
+
+bool same_host(CacheEntry entry, std::uint64_t hash, std::size_t length)
+{
+    return entry != 0 && ((entry ^ hash) >> 17) == 0 && ((entry >> 8) & 0xff) == length;
+}
 
 } // namespace
 
@@ -54,16 +61,19 @@ std::string_view DomainResolver::registrable_domain(std::string_view host) const
 {
     if (host.empty() || host.size() > MAX_HOST_LENGTH || is_ip_address(host))
         return host;
-    thread_local std::array<CacheEntry, CACHE_SIZE> cache;
+    // Two-way set-associative, the older entry of a set giving way.
+    thread_local std::array<CacheEntry, CACHE_SETS * 2> cache{};
     const std::uint64_t hash = host_hash(host);
-    CacheEntry &entry = cache[(hash ^ (hash >> 29)) & (CACHE_SIZE - 1)];
-    if (!entry.used || entry.hash != hash || entry.length != host.size()) {
-        entry.hash = hash;
-        entry.length = static_cast<std::uint16_t>(host.size());
-        entry.offset = static_cast<std::uint16_t>(_lookup(host));
-        entry.used = true;
+    CacheEntry *set = &cache[((hash ^ (hash >> 31)) & (CACHE_SETS - 1)) * 2];
+    if (same_host(set[0], hash, host.size()))
+        return host.substr(set[0] & 0xff);
+    if (same_host(set[1], hash, host.size())) {
+        std::swap(set[0], set[1]);
+        return host.substr(set[0] & 0xff);
     }
-    return host.substr(entry.offset);
+    set[1] = set[0];
+    set[0] = pack(hash, host.size(), _lookup(host));
+    return host.substr(set[0] & 0xff);
 }
 
 std::size_t DomainResolver::_lookup(std::string_view host) const

@@ -49,6 +49,7 @@ std::uint64_t identity(const NetworkFilter &filter, const FilterTables &tables)
 Engine::Engine(FilterSet set) : _set(std::move(set))
 {
     std::vector<NetworkFilter> &filters = _set._filters;
+    filters.shrink_to_fit(); // the set grew it by doubling
     std::vector<bool> cancelled(filters.size(), false);
     _cancel_badfilters(cancelled);
 
@@ -118,7 +119,9 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     const Request request(url, source_url, request_type_from_name(type));
     const std::vector<NetworkFilter> &filters = _set._filters;
     const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
-    const auto matches = [&](const NetworkFilter &filter) { return matcher.matches(filter, request); };
+    const auto matches = [&](const NetworkFilter &filter, std::uint32_t key_position) {
+        return matcher.matches(filter, request, key_position);
+    };
 
     MatchResult result;
     if ((result.filter = _important.find(request, filters, matches)))

@@ -6,7 +6,8 @@
 
 namespace adblock {
 
-bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request) const
+bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request,
+                            std::uint32_t key_position) const
 {
     if (!(filter.types & request.type()))
         return false;
@@ -19,8 +20,15 @@ bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request)
             return false;
     } else {
         const std::string_view url = match_case ? request.url() : request.url_lower();
-        if (!pattern_matches(filter.pattern, filter.options, url, request.host_begin(), request.host_end()))
+        if (key_position != Request::NO_POSITION && filter.key_offset != NetworkFilter::NO_KEY_OFFSET) {
+            if (key_position < filter.key_offset
+                || !pattern_matches_at(filter.pattern, filter.options, url, request.host_begin(),
+                                       request.host_end(), key_position - filter.key_offset))
+                return false;
+        } else if (!pattern_matches(filter.pattern, filter.options, url, request.host_begin(),
+                                    request.host_end())) {
             return false;
+        }
     }
     return filter.domains == 0 || _domains_match(_domains[filter.domains], request);
 }

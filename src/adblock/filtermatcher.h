@@ -23,7 +23,9 @@ public:
     {
     }
 
-    bool matches(const NetworkFilter &filter, const Request &request) const;
+    // key_position: where the URL has, once, the token the filter was
+    // found under (Request::NO_POSITION when unknown).
+    bool matches(const NetworkFilter &filter, const Request &request, std::uint32_t key_position) const;
 
 private:
     bool _domains_match(const FilterDomains &domains, const Request &request) const;

@@ -26,27 +26,40 @@ std::string_view trim(std::string_view s)
 
 bool starts_with(std::string_view s, std::string_view prefix)
 {
-    return s.substr(0, prefix.size()) == prefix;
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // Element hiding ("##", "#@#"), procedural and CSS-injection rules ("#?#",
 // "#$#", "#@$?#", ...), scriptlets ("#%#") and HTML filters ("$$", "$@$").
 bool is_cosmetic(std::string_view line)
 {
-    for (std::size_t pos = line.find('#'); pos != std::string_view::npos; pos = line.find('#', pos + 1)) {
-        std::size_t j = pos + 1;
-        if (j < line.size() && line[j] == '@')
+    const char *data = line.data();
+    const std::size_t n = line.size();
+    for (const char *p = static_cast<const char *>(std::memchr(data, '#', n)); p;
+         p = static_cast<const char *>(std::memchr(p + 1, '#', n - static_cast<std::size_t>(p + 1 - data)))) {
+        std::size_t j = static_cast<std::size_t>(p - data) + 1;
+        if (j < n && line[j] == '@')
             ++j;
-        if (j < line.size() && (line[j] == '?' || line[j] == '$' || line[j] == '%')) {
+        if (j < n && (line[j] == '?' || line[j] == '$' || line[j] == '%')) {
             const bool dollar = line[j] == '$';
             ++j;
-            if (dollar && j < line.size() && line[j] == '?')
+            if (dollar && j < n && line[j] == '?')
                 ++j;
         }
-        if (j < line.size() && line[j] == '#')
+        if (j < n && line[j] == '#')
             return true;
+        if (j >= n)
+            break;
     }
-    return line.find("$$") != std::string_view::npos || line.find("$@$") != std::string_view::npos;
+    for (const char *p = static_cast<const char *>(std::memchr(data, '$', n)); p;
+         p = static_cast<const char *>(std::memchr(p + 1, '$', n - static_cast<std::size_t>(p + 1 - data)))) {
+        const std::size_t j = static_cast<std::size_t>(p - data) + 1;
+        if (j < n && (line[j] == '$' || (line[j] == '@' && j + 1 < n && line[j + 1] == '$')))
+            return true;
+        if (j >= n)
+            break;
+    }
+    return false;
 }
 
 bool is_regex_literal(std::string_view s)
@@ -178,14 +191,22 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
             rest.remove_prefix(1);
         while (!rest.empty() && rest.back() == '*')
             rest.remove_suffix(1);
-        if (rest.find_first_of("*^") == std::string_view::npos)
+        bool wildcards = false;
+        bool upper = false;
+        for (const char c : rest) {
+            wildcards |= c == '*' || c == '^';
+            upper |= static_cast<unsigned char>(c - 'A') < 26;
+        }
+        if (!wildcards)
             out.options |= option::LITERAL;
         if (rest.empty() && !_has_options)
             return {LineKind::Dropped, FilterError::MatchesEverything};
-        if (!(out.options & option::MATCH_CASE) && has_upper_ascii(rest)) {
-            auto lowered = std::make_unique<char[]>(rest.size());
+        if (!(out.options & option::MATCH_CASE) && upper) {
+            // Padded like the list text, for the token hashes.
+            auto lowered = std::make_unique<char[]>(rest.size() + TOKEN_HASH_PADDING);
             for (std::size_t i = 0; i < rest.size(); ++i)
                 lowered[i] = to_lower_ascii(rest[i]);
+            std::memset(lowered.get() + rest.size(), 0, TOKEN_HASH_PADDING);
             rest = std::string_view(lowered.get(), rest.size());
             _tables.lowered_patterns.push_back(std::move(lowered));
         }

@@ -1,6 +1,8 @@
 // Reading whole lists into a filter set.
 #include "adblock/filterset.h"
 
+#include "adblock/hashing.h"
+
 #include <cstring>
 
 namespace adblock {
@@ -20,8 +22,11 @@ void FilterSet::add_filters(std::string_view list_text)
     if (list_text.empty())
         return;
 
-    auto owned = std::make_unique<char[]>(list_text.size());
+    // Zero padding after the text lets token hashes read whole words at
+    // the end of the last pattern.
+    auto owned = std::make_unique<char[]>(list_text.size() + TOKEN_HASH_PADDING);
     std::memcpy(owned.get(), list_text.data(), list_text.size());
+    std::memset(owned.get() + list_text.size(), 0, TOKEN_HASH_PADDING);
     const std::string_view text(owned.get(), list_text.size());
     _texts.push_back(std::move(owned));
 

@@ -42,6 +42,7 @@ public:
 
     const FilterCounts &counts() const { return _counts; }
     const std::vector<NetworkFilter> &filters() const { return _filters; }
+    const FilterTables &tables() const { return _tables; }
 
 private:
     friend class Engine;

@@ -1,36 +1,63 @@
 // The two hashes the engine keys its tables with: 32 bits for URL tokens
 // (a collision only costs a needless pattern check) and 64 bits for host
 // names in domain options (a collision there would change a decision, so
-// it has to be practically impossible). Both are FNV-1a, which is computed
-// byte by byte, so a token is hashed while it is being scanned.
+// it has to be practically impossible).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace adblock {
 
-constexpr std::uint32_t TOKEN_HASH_SEED = 2166136261u;
-constexpr std::uint32_t TOKEN_HASH_PRIME = 16777619u;
+// Only a token's first bytes and its length are hashed: URLs carry long
+// opaque tokens (ids, base64 blobs) whose every byte would otherwise be
+// hashed on each check. Tokens that share both only share a bucket.
+constexpr std::size_t TOKEN_HASHED_PREFIX = 24;
 
-inline std::uint32_t token_hash_step(std::uint32_t hash, unsigned char c)
+// Bytes that must be readable after the end of a token whose hash is taken
+// in place (token_hash_at): the hash reads whole 8-byte words.
+constexpr std::size_t TOKEN_HASH_PADDING = 8;
+
+// The hash of the token at text[0, length) (lower-case); reads up to 7
+// bytes past its end, which the caller guarantees exist.
+inline std::uint32_t token_hash_at(const char *text, std::size_t length)
 {
-    return (hash ^ c) * TOKEN_HASH_PRIME;
+    const std::size_t hashed = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
+    std::uint64_t words[3] = {0, 0, 0};
+    std::memcpy(&words[0], text, 8);
+    if (hashed > 8) {
+        std::memcpy(&words[1], text + 8, 8);
+        if (hashed > 16)
+            std::memcpy(&words[2], text + 16, 8);
+    }
+    // Keep the token's own bytes: the first ones in memory of the last word.
+    const std::size_t last = (hashed - 1) / 8;
+    const std::size_t tail_bits = 8 * (hashed - last * 8); // 8 to 64
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    words[last] &= ~std::uint64_t{0} << (64 - tail_bits);
+#else
+    words[last] &= ~std::uint64_t{0} >> (64 - tail_bits);
+#endif
+    std::uint64_t hash = words[0] * 0x9e3779b97f4a7c15ull ^ words[1] * 0xc2b2ae3d27d4eb4full
+        ^ words[2] * 0x165667b19e3779f9ull ^ length * 0xff51afd7ed558ccdull;
+    hash ^= hash >> 31;
+    hash *= 0x94d049bb133111ebull;
+    const auto key = static_cast<std::uint32_t>(hash >> 32);
+    return key == 0 ? 1 : key; // 0 marks an empty slot in the token tables
 }
 
-// 0 marks an empty slot in the token tables, so no token hashes to it.
-inline std::uint32_t token_hash_finish(std::uint32_t hash)
-{
-    return hash == 0 ? 1 : hash;
-}
-
+// The hash of a token anywhere (a filter's), lower-cased on the way.
 inline std::uint32_t token_hash(std::string_view token)
 {
-    std::uint32_t hash = TOKEN_HASH_SEED;
-    for (const char c : token)
-        hash = token_hash_step(hash, static_cast<unsigned char>(c));
-    return token_hash_finish(hash);
+    char buffer[TOKEN_HASHED_PREFIX + TOKEN_HASH_PADDING] = {};
+    const std::size_t hashed = token.size() < TOKEN_HASHED_PREFIX ? token.size() : TOKEN_HASHED_PREFIX;
+    for (std::size_t i = 0; i < hashed; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        buffer[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return token_hash_at(buffer, token.size());
 }
 
 constexpr std::uint64_t HOST_HASH_SEED = 14695981039346656037ull;
@@ -56,7 +83,8 @@ inline std::uint64_t host_hash(std::string_view host)
 // 32 bits and salted so they rarely meet a URL token's hash.
 inline std::uint32_t host_key(std::uint64_t hash)
 {
-    return token_hash_finish(static_cast<std::uint32_t>(hash ^ (hash >> 32)) ^ 0x9e3779b9u);
+    const std::uint32_t key = static_cast<std::uint32_t>(hash ^ (hash >> 32)) ^ 0x9e3779b9u;
+    return key == 0 ? 1 : key;
 }
 
 } // namespace adblock

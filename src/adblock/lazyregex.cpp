@@ -8,6 +8,7 @@
 #include <pcre2.h>
 
 #include <cctype>
+#include <string>
 
 namespace adblock {
 
@@ -293,13 +294,13 @@ void regex_tokens(std::string_view s, std::vector<std::uint32_t> &tokens)
             continue;
         }
         const std::size_t start = k;
-        std::uint32_t hash = TOKEN_HASH_SEED;
+        std::string token;
         while (k < atoms.size() && atoms[k].kind == AtomKind::TokenChar)
-            hash = token_hash_step(hash, static_cast<unsigned char>(atoms[k++].c));
+            token += atoms[k++].c;
         const bool left = start > 0 && atoms[start - 1].kind == AtomKind::Boundary;
         const bool right = k < atoms.size() && atoms[k].kind == AtomKind::Boundary;
         if (left && right)
-            tokens.push_back(token_hash_finish(hash));
+            tokens.push_back(token_hash(token));
     }
 }
 

@@ -43,10 +43,16 @@ struct FilterDomains
 
 struct NetworkFilter
 {
+    static constexpr std::uint16_t NO_KEY_OFFSET = 0xffff;
+
     std::string_view text;    // the filter as written in the list
     std::string_view pattern; // anchors and options removed; regex source for REGEX
     OptionMask options = 0;
     TypeMask types = type::DEFAULT;
+    // Where the token the index files the filter under starts in its
+    // pattern, when the pattern has no "*": a URL holding that token once
+    // can then only match at one place. NO_KEY_OFFSET otherwise.
+    std::uint16_t key_offset = NO_KEY_OFFSET;
     std::uint32_t domains = 0; // index into the FilterDomains table
     std::uint32_t regex = 0;   // slot of the lazily compiled regex (REGEX only)
 

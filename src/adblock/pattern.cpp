@@ -167,7 +167,22 @@ bool pattern_matches(std::string_view pattern, OptionMask options, std::string_v
     return !end_anchor || pos == url.size();
 }
 
-void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens)
+bool pattern_matches_at(std::string_view pattern, OptionMask options, std::string_view url,
+                        std::size_t host_begin, std::size_t host_end, std::size_t start)
+{
+    if (start > url.size())
+        return false;
+    if ((options & option::START_ANCHOR) && start != 0)
+        return false;
+    if ((options & option::HOST_ANCHOR)
+        && (start < host_begin || start >= host_end || !is_host_label_start(url, start, host_begin)))
+        return false;
+    const std::size_t end = match_segment_at(pattern, url, start);
+    return end != NO_MATCH && (!(options & option::END_ANCHOR) || end == url.size());
+}
+
+void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
+                    std::vector<std::uint32_t> *offsets)
 {
     const std::size_t n = pattern.size();
     std::size_t i = 0;
@@ -177,15 +192,20 @@ void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<st
             continue;
         }
         const std::size_t start = i;
-        std::uint32_t hash = TOKEN_HASH_SEED;
         while (i < n && is_token_char(static_cast<unsigned char>(pattern[i])))
-            hash = token_hash_step(hash, static_cast<unsigned char>(to_lower_ascii(pattern[i++])));
+            ++i;
         const bool left_bounded = start > 0
             ? pattern[start - 1] != '*'
             : (options & (option::START_ANCHOR | option::HOST_ANCHOR)) != 0;
         const bool right_bounded = i < n ? pattern[i] != '*' : (options & option::END_ANCHOR) != 0;
-        if (left_bounded && right_bounded)
-            tokens.push_back(token_hash_finish(hash));
+        if (left_bounded && right_bounded) {
+            // Patterns are lower-case and padded unless case-sensitive.
+            tokens.push_back((options & option::MATCH_CASE)
+                                 ? token_hash(pattern.substr(start, i - start))
+                                 : token_hash_at(pattern.data() + start, i - start));
+            if (offsets)
+                offsets->push_back(static_cast<std::uint32_t>(start));
+        }
     }
 }
 

@@ -25,6 +25,15 @@ bool pattern_matches(std::string_view pattern, OptionMask options, std::string_v
 // are known not to be token characters (a literal separator, "^", or an
 // anchor at the pattern's edge). Text next to "*" or an open edge may be
 // part of a longer token in the URL, so it yields none.
-void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens);
+// offsets, when given, receives where each token starts in the pattern.
+// Unless the filter is case-sensitive, the pattern must be lower-case with
+// TOKEN_HASH_PADDING readable bytes after it (as parsed patterns are).
+void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
+                    std::vector<std::uint32_t> *offsets = nullptr);
+
+// Whether a pattern without "*" matches with its start at url[start] (so
+// the anchors are tested against that place only).
+bool pattern_matches_at(std::string_view pattern, OptionMask options, std::string_view url,
+                        std::size_t host_begin, std::size_t host_end, std::size_t start);
 
 } // namespace adblock

@@ -4,6 +4,8 @@
 // page, whether it is third-party, its type, and its token hashes. The
 // lower-case copy and the tokens live in per-thread buffers that keep their
 // capacity, so building a request allocates nothing once they have grown.
+// What is derived from the page's host is kept per thread for the next
+// request, which nearly always comes from the same page.
 #pragma once
 
 #include "adblock/hosthashes.h"
@@ -38,11 +40,15 @@ public:
     bool third_party() const { return _third_party; }
     TypeMask type() const { return _type; }
 
+    // The URL's distinct token hashes, and for each where it starts in the
+    // URL, or NO_POSITION when the URL has it more than once.
+    static constexpr std::uint32_t NO_POSITION = 0xffffffffu;
     const std::uint32_t *tokens() const { return _tokens; }
+    const std::uint32_t *token_positions() const { return _token_positions; }
     std::size_t token_count() const { return _token_count; }
 
     // Hashes of the page's host for "domain=", null without a page.
-    const HostHashes *source_hashes() const { return has_source() ? &_source_hashes : nullptr; }
+    const HostHashes *source_hashes() const { return _source_hashes; }
     // Hashes of the request's own host for "to=" and "denyallow=",
     // computed on first use since few filters ask.
     const HostHashes &host_hashes() const;
@@ -58,8 +64,9 @@ private:
     bool _third_party = true;
     TypeMask _type = type::OTHER;
     const std::uint32_t *_tokens = nullptr;
+    const std::uint32_t *_token_positions = nullptr;
     std::size_t _token_count = 0;
-    HostHashes _source_hashes;
+    const HostHashes *_source_hashes = nullptr;
     mutable HostHashes _host_hashes;
     mutable bool _host_hashes_ready = false;
 };

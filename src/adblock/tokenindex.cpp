@@ -34,12 +34,12 @@ std::vector<PenaltyEntry> make_penalties()
     std::vector<PenaltyEntry> table;
     const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789%";
     for (const char a : chars) {
-        table.push_back({token_hash(std::string(1, a)), ONE_CHAR_PENALTY});
+        table.push_back({token_hash(std::string(1, a)), static_cast<std::uint32_t>(ONE_CHAR_PENALTY)});
         for (const char b : chars)
-            table.push_back({token_hash(std::string{a, b}), TWO_CHAR_PENALTY});
+            table.push_back({token_hash(std::string{a, b}), static_cast<std::uint32_t>(TWO_CHAR_PENALTY)});
     }
     for (const std::string_view token : COMMON_TOKENS)
-        table.push_back({token_hash(token), COMMON_TOKEN_PENALTY});
+        table.push_back({token_hash(token), static_cast<std::uint32_t>(COMMON_TOKEN_PENALTY)});
     // A common token may also be two letters long: the larger penalty wins.
     std::stable_sort(table.begin(), table.end(), [](const PenaltyEntry &a, const PenaltyEntry &b) {
         return a.hash < b.hash || (a.hash == b.hash && a.penalty > b.penalty);
@@ -109,7 +109,7 @@ private:
 
 } // namespace
 
-void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
+void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
 {
@@ -118,17 +118,23 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
 
     // Every filter's tokens, kept flat so the second pass need not
     // tokenize again.
+    // Offsets in the pattern go with each token; a regular expression's
+    // tokens have none.
     std::vector<std::uint32_t> tokens;
+    std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> token_begin;
     tokens.reserve(ids.size() * 3);
+    offsets.reserve(ids.size() * 3);
     token_begin.reserve(ids.size() + 1);
     for (const std::uint32_t id : ids) {
         token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
         const NetworkFilter &filter = filters[id];
-        if (filter.options & option::REGEX)
+        if (filter.options & option::REGEX) {
             regex_tokens(filter.pattern, tokens);
-        else
-            pattern_tokens(filter.pattern, filter.options, tokens);
+            offsets.resize(tokens.size(), NetworkFilter::NO_KEY_OFFSET);
+        } else {
+            pattern_tokens(filter.pattern, filter.options, tokens, &offsets);
+        }
     }
     token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
 
@@ -148,19 +154,26 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::uint32_t id = ids[i];
         std::uint32_t best = 0;
+        std::uint32_t best_offset = NetworkFilter::NO_KEY_OFFSET;
         std::uint64_t best_cost = ~std::uint64_t{0};
         for (std::uint32_t t = token_begin[i]; t < token_begin[i + 1]; ++t) {
             const std::uint64_t cost = histogram.count(tokens[t]) + penalty_of(tokens[t]);
             if (cost < best_cost) {
                 best_cost = cost;
                 best = tokens[t];
+                best_offset = offsets[t];
             }
         }
+        NetworkFilter &filter = filters[id];
+        filter.key_offset = NetworkFilter::NO_KEY_OFFSET;
         if (best != 0) {
             placements.push_back({best, id});
+            // Only a pattern of one segment has its token at a fixed place.
+            if (!(filter.options & option::REGEX) && filter.pattern.find('*') == std::string_view::npos
+                && best_offset < NetworkFilter::NO_KEY_OFFSET)
+                filter.key_offset = static_cast<std::uint16_t>(best_offset);
             continue;
         }
-        const NetworkFilter &filter = filters[id];
         const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
         if (from && from->include_count > 0) {
             for (std::uint32_t d = 0; d < from->include_count; ++d)
@@ -168,7 +181,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
             _has_host_keys = true;
             continue;
         }
-        _fallback.push_back(id);
+        _fallback.push_back(_entry_of(filters, id));
     }
 
     if (placements.empty())
@@ -204,17 +217,22 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
     }
     _bucket_begin.back() = offset;
 
-    _ids.resize(placements.size());
+    _entries.resize(placements.size());
     std::vector<std::uint32_t> cursor(_bucket_begin.begin(), _bucket_begin.end() - 1);
     for (std::size_t p = 0; p < placements.size(); ++p)
-        _ids[cursor[run_of[p]]++] = placements[p].id;
+        _entries[cursor[run_of[p]]++] = _entry_of(filters, placements[p].id);
+}
+
+TokenIndex::Entry TokenIndex::_entry_of(const std::vector<NetworkFilter> &filters, std::uint32_t id)
+{
+    const NetworkFilter &filter = filters[id];
+    return {id, filter.types, static_cast<std::uint16_t>(filter.options & option::ANY_PARTY)};
 }
 
 std::size_t TokenIndex::memory_bytes() const
 {
-    return (_keys.capacity() + _bucket.capacity() + _bucket_begin.capacity() + _ids.capacity()
-            + _fallback.capacity())
-        * sizeof(std::uint32_t);
+    return (_keys.capacity() + _bucket.capacity() + _bucket_begin.capacity()) * sizeof(std::uint32_t)
+        + (_entries.capacity() + _fallback.capacity()) * sizeof(Entry);
 }
 
 } // namespace adblock

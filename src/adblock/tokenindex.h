@@ -20,8 +20,10 @@
 // have neither go to a fallback list that every request scans.
 //
 // The table is open addressing over 32-bit token hashes with linear
-// probing; each key leads to a contiguous run of filter ids, kept in list
-// order. Lookups allocate nothing.
+// probing; each key leads to a contiguous run of entries, kept in list
+// order. An entry carries its filter's type and party masks beside the id,
+// so most candidates are turned down without touching the filter itself.
+// Lookups allocate nothing.
 #pragma once
 
 #include "adblock/hashing.h"
@@ -37,13 +39,16 @@ namespace adblock {
 class TokenIndex
 {
 public:
-    // Indexes the filters whose positions in filters are listed in ids.
-    void build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
+    // Indexes the filters whose positions in filters are listed in ids;
+    // sets their key_offset.
+    void build(std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
                const std::vector<std::uint64_t> &domain_hashes,
                const std::vector<FilterDomains> &domains);
 
-    // Offers the request's candidate filters to accept, in turn, until it
-    // returns true; returns that filter, or null.
+    // Offers the request's candidate filters to accept(filter, position),
+    // in turn, until it returns true; returns that filter, or null.
+    // position is where the URL has, once, the token the filter is filed
+    // under, or Request::NO_POSITION.
     template<typename Accept>
     const NetworkFilter *find(const Request &request, const std::vector<NetworkFilter> &filters,
                               Accept &&accept) const;
@@ -55,16 +60,32 @@ public:
     std::size_t memory_bytes() const;
 
 private:
+    struct Entry
+    {
+        std::uint32_t id;
+        TypeMask types;
+        std::uint16_t party; // the filter's FIRST_PARTY / THIRD_PARTY bits
+    };
+
+    static Entry _entry_of(const std::vector<NetworkFilter> &filters, std::uint32_t id);
+    static bool _may_match(const Entry &entry, TypeMask type, std::uint16_t party)
+    {
+        return (entry.types & type) && (entry.party & party);
+    }
+
+    // The run of entries filed under key; empty when there is none.
+    void _bucket_of(std::uint32_t key, const Entry *&begin, const Entry *&end) const;
     template<typename Accept>
-    const NetworkFilter *_visit_bucket(std::uint32_t key, const std::vector<NetworkFilter> &filters,
-                                       Accept &accept) const;
+    const NetworkFilter *_visit(const Entry *begin, const Entry *end, TypeMask type, std::uint16_t party,
+                                std::uint32_t position, const std::vector<NetworkFilter> &filters,
+                                Accept &accept) const;
     std::size_t _slot_of(std::uint32_t key) const;
 
     std::vector<std::uint32_t> _keys;   // per slot; 0 = empty
-    std::vector<std::uint32_t> _bucket; // per slot: its run of filter ids
+    std::vector<std::uint32_t> _bucket; // per slot: its run of entries
     std::vector<std::uint32_t> _bucket_begin; // per run, plus the end
-    std::vector<std::uint32_t> _ids;
-    std::vector<std::uint32_t> _fallback;
+    std::vector<Entry> _entries;
+    std::vector<Entry> _fallback;
     std::uint32_t _shift = 32;
     std::size_t _filter_count = 0;
     bool _has_host_keys = false;
@@ -75,25 +96,34 @@ inline std::size_t TokenIndex::_slot_of(std::uint32_t key) const
     return static_cast<std::size_t>((key * 0x9e3779b1u) >> _shift);
 }
 
-template<typename Accept>
-const NetworkFilter *TokenIndex::_visit_bucket(std::uint32_t key, const std::vector<NetworkFilter> &filters,
-                                               Accept &accept) const
+inline void TokenIndex::_bucket_of(std::uint32_t key, const Entry *&begin, const Entry *&end) const
 {
     const std::size_t mask = _keys.size() - 1;
     for (std::size_t slot = _slot_of(key);; slot = (slot + 1) & mask) {
         const std::uint32_t found = _keys[slot];
-        if (found == 0)
-            return nullptr;
-        if (found != key)
-            continue;
-        const std::uint32_t bucket = _bucket[slot];
-        for (std::uint32_t i = _bucket_begin[bucket]; i < _bucket_begin[bucket + 1]; ++i) {
-            const NetworkFilter &filter = filters[_ids[i]];
-            if (accept(filter))
-                return &filter;
+        if (found == key) {
+            const std::uint32_t bucket = _bucket[slot];
+            begin = _entries.data() + _bucket_begin[bucket];
+            end = _entries.data() + _bucket_begin[bucket + 1];
+            return;
         }
-        return nullptr;
+        if (found == 0) {
+            begin = end = nullptr;
+            return;
+        }
     }
+}
+
+template<typename Accept>
+const NetworkFilter *TokenIndex::_visit(const Entry *begin, const Entry *end, TypeMask type, std::uint16_t party,
+                                        std::uint32_t position, const std::vector<NetworkFilter> &filters,
+                                        Accept &accept) const
+{
+    for (const Entry *entry = begin; entry != end; ++entry) {
+        if (_may_match(*entry, type, party) && accept(filters[entry->id], position))
+            return &filters[entry->id];
+    }
+    return nullptr;
 }
 
 template<typename Accept>
@@ -102,30 +132,38 @@ const NetworkFilter *TokenIndex::find(const Request &request, const std::vector<
 {
     if (_filter_count == 0)
         return nullptr;
+    const TypeMask type = request.type();
+    const std::uint16_t party = request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY;
+    const Entry *begin = nullptr;
+    const Entry *end = nullptr;
     if (!_keys.empty()) {
         const std::uint32_t *tokens = request.tokens();
+        const std::uint32_t *positions = request.token_positions();
         for (std::size_t i = 0; i < request.token_count(); ++i) {
-            if (const NetworkFilter *found = _visit_bucket(tokens[i], filters, accept))
-                return found;
+            _bucket_of(tokens[i], begin, end);
+            if (begin != end) {
+                if (const NetworkFilter *found = _visit(begin, end, type, party, positions[i], filters, accept))
+                    return found;
+            }
         }
         if (_has_host_keys) {
             if (const HostHashes *page = request.source_hashes()) {
-                for (std::size_t i = 0; i < page->suffix_count(); ++i) {
-                    if (const NetworkFilter *found = _visit_bucket(host_key(page->suffixes()[i]), filters, accept))
-                        return found;
-                }
-                for (std::size_t i = 0; i < page->entity_count(); ++i) {
-                    if (const NetworkFilter *found = _visit_bucket(host_key(page->entities()[i]), filters, accept))
-                        return found;
+                for (std::size_t i = 0; i < page->suffix_count() + page->entity_count(); ++i) {
+                    const std::uint64_t hash = i < page->suffix_count()
+                        ? page->suffixes()[i]
+                        : page->entities()[i - page->suffix_count()];
+                    _bucket_of(host_key(hash), begin, end);
+                    if (begin != end) {
+                        if (const NetworkFilter *found
+                            = _visit(begin, end, type, party, Request::NO_POSITION, filters, accept))
+                            return found;
+                    }
                 }
             }
         }
     }
-    for (const std::uint32_t id : _fallback) {
-        if (accept(filters[id]))
-            return &filters[id];
-    }
-    return nullptr;
+    return _visit(_fallback.data(), _fallback.data() + _fallback.size(), type, party, Request::NO_POSITION,
+                  filters, accept);
 }
 
 } // namespace adblock

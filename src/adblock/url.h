@@ -16,6 +16,7 @@ namespace detail {
 constexpr unsigned char TOKEN_CHAR = 1;     // letters, digits, '%'
 constexpr unsigned char SEPARATOR_CHAR = 2; // what '^' matches
 constexpr unsigned char UPPER_CHAR = 4;
+constexpr unsigned char AUTHORITY_END = 8; // "/?#\\" end a URL's authority
 
 constexpr std::array<unsigned char, 256> make_char_classes()
 {
@@ -31,6 +32,8 @@ constexpr std::array<unsigned char, 256> make_char_classes()
             cls |= SEPARATOR_CHAR;
         if (upper)
             cls |= UPPER_CHAR;
+        if (c == '/' || c == '?' || c == '#' || c == '\\')
+            cls |= AUTHORITY_END;
         table[static_cast<std::size_t>(c)] = cls;
     }
     return table;
@@ -61,8 +64,9 @@ inline char to_lower_ascii(char c)
 
 bool has_upper_ascii(std::string_view text);
 
-// Writes the ASCII lower-case form of text into out (resized to fit).
-void lower_ascii_into(std::string_view text, std::string &out);
+// Writes the ASCII lower-case form of text into out, followed by padding
+// zero bytes (so out.size() is text.size() + padding).
+void lower_ascii_into(std::string_view text, std::string &out, std::size_t padding = 0);
 
 // Where the host lies in a URL, as offsets, so the same positions serve the
 // URL as given and its lower-case copy. Empty when the URL has no
@@ -76,8 +80,11 @@ struct HostSpan
 
 HostSpan find_host(std::string_view url);
 
-// Appends the hash of every token of text (already lower-case) to tokens.
-void tokenize_into(std::string_view text, std::vector<std::uint32_t> &tokens);
+// Appends the hash of every token of text (already lower-case) to tokens
+// and where it starts to positions. TOKEN_HASH_PADDING bytes must be
+// readable after text's end.
+void tokenize_into(std::string_view text, std::vector<std::uint32_t> &tokens,
+                   std::vector<std::uint32_t> &positions);
 
 // Whether a host is an IPv4 address or a bracketed IPv6 address: such hosts
 // are their own registrable domain.
