@@ -36,14 +36,15 @@ constexpr TypeName OPTION_NAMES[] = {
 };
 
 // Further spellings a caller may use for a request (browser extension and
-// Chromium resource-type names).
+// Chromium resource-type names). "fetch" is not among them: lists and the
+// engines they are tested with treat a fetch() request as "other", not as
+// "xmlhttprequest".
 constexpr TypeName REQUEST_NAMES[] = {
     {"main_frame", type::DOCUMENT},
     {"mainframe", type::DOCUMENT},
     {"sub_frame", type::SUBDOCUMENT},
     {"subframe", type::SUBDOCUMENT},
     {"iframe", type::SUBDOCUMENT},
-    {"fetch", type::XMLHTTPREQUEST},
     {"imageset", type::IMAGE},
     {"img", type::IMAGE},
     {"object_subrequest", type::OBJECT},
