@@ -16,32 +16,42 @@ namespace adblock {
 // hashed on each check. Tokens that share both only share a bucket.
 constexpr std::size_t TOKEN_HASHED_PREFIX = 24;
 
-// Bytes that must be readable after the end of a token whose hash is taken
-// in place (token_hash_at): the hash reads whole 8-byte words.
-constexpr std::size_t TOKEN_HASH_PADDING = 8;
+// Bytes that must be readable after the end of text whose tokens are
+// hashed in place: hashing reads whole 8-byte words, and finding the
+// tokens whole 16-byte blocks.
+constexpr std::size_t TOKEN_HASH_PADDING = 16;
 
 // The hash of the token at text[0, length) (lower-case); reads up to 7
 // bytes past its end, which the caller guarantees exist.
 inline std::uint32_t token_hash_at(const char *text, std::size_t length)
 {
-    const std::size_t hashed = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
-    std::uint64_t words[3] = {0, 0, 0};
-    std::memcpy(&words[0], text, 8);
-    if (hashed > 8) {
-        std::memcpy(&words[1], text + 8, 8);
-        if (hashed > 16)
-            std::memcpy(&words[2], text + 16, 8);
-    }
-    // Keep the token's own bytes: the first ones in memory of the last word.
-    const std::size_t last = (hashed - 1) / 8;
-    const std::size_t tail_bits = 8 * (hashed - last * 8); // 8 to 64
+    // Keeps the first n bytes in memory of a word (1 <= n <= 8).
+    const auto first_bytes = [](std::uint64_t word, std::size_t n) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    words[last] &= ~std::uint64_t{0} << (64 - tail_bits);
+        return word & (~std::uint64_t{0} << (64 - 8 * n));
 #else
-    words[last] &= ~std::uint64_t{0} >> (64 - tail_bits);
+        return word & (~std::uint64_t{0} >> (64 - 8 * n));
 #endif
-    std::uint64_t hash = words[0] * 0x9e3779b97f4a7c15ull ^ words[1] * 0xc2b2ae3d27d4eb4full
-        ^ words[2] * 0x165667b19e3779f9ull ^ length * 0xff51afd7ed558ccdull;
+    };
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+    std::uint64_t hash;
+    if (length <= 8) {
+        hash = first_bytes(word, length) * 0x9e3779b97f4a7c15ull ^ length * 0xff51afd7ed558ccdull;
+    } else {
+        const std::size_t hashed = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
+        std::uint64_t second;
+        std::memcpy(&second, text + 8, 8);
+        std::uint64_t third = 0;
+        if (hashed > 16) {
+            std::memcpy(&third, text + 16, 8);
+            third = first_bytes(third, hashed - 16);
+        } else {
+            second = first_bytes(second, hashed - 8);
+        }
+        hash = word * 0x9e3779b97f4a7c15ull ^ second * 0xc2b2ae3d27d4eb4full ^ third * 0x165667b19e3779f9ull
+            ^ length * 0xff51afd7ed558ccdull;
+    }
     hash ^= hash >> 31;
     hash *= 0x94d049bb133111ebull;
     const auto key = static_cast<std::uint32_t>(hash >> 32);

@@ -20,7 +20,10 @@ struct Buffers
     std::string url_lower;
     std::vector<std::uint32_t> tokens;
     std::vector<std::uint32_t> positions;
-    // The last page seen: its lower-case host, registrable domain and hashes.
+    // The last page seen: its URL, lower-case host, registrable domain and
+    // hashes.
+    std::string source_url;
+    bool source_has_host = false;
     std::string source_host;
     std::string source_scratch;
     std::size_t source_domain_offset = 0;
@@ -28,8 +31,9 @@ struct Buffers
     Buffers()
     {
         url_lower.reserve(4096);
-        tokens.reserve(512);
-        positions.reserve(512);
+        tokens.resize(1024);
+        positions.resize(1024);
+        source_url.reserve(1024);
         source_host.reserve(256);
         source_scratch.reserve(256);
     }
@@ -43,35 +47,54 @@ Buffers &buffers()
 
 // A URL repeats tokens ("com", "www", a host in a query); each needs
 // looking up once. Keeps first occurrences in order, marking the position
-// of a repeated one as unknown; returns the count. A bit set of seen
-// hashes spares the scan for most tokens; past a few hundred tokens the
-// rest are kept as they are (without positions), to bound the work.
+// of a repeated one as unknown; returns the count. Seen tokens go into a
+// small per-thread hash table whose entries are stamped with a generation,
+// so it never needs clearing. Past MAX_CHECKED tokens the rest are kept as
+// they are, without positions: a token seen both before and after that
+// point is then looked up twice, once without a position, which still
+// finds any match.
+struct SeenTable
+{
+    static constexpr std::size_t SIZE = 8192; // a power of two, over twice MAX_CHECKED
+    struct Slot
+    {
+        std::uint32_t token = 0;
+        std::uint16_t index = 0;
+        std::uint16_t generation = 0;
+    };
+    Slot slots[SIZE];
+    std::uint16_t generation = 0;
+};
+
 std::size_t drop_repeated_tokens(std::uint32_t *tokens, std::uint32_t *positions, std::size_t count)
 {
-    constexpr std::size_t MAX_CHECKED = 256;
-    std::uint64_t seen[16] = {};
+    constexpr std::size_t MAX_CHECKED = 4096;
+    thread_local SeenTable seen;
+    if (++seen.generation == 0) {
+        for (SeenTable::Slot &slot : seen.slots)
+            slot = SeenTable::Slot{};
+        seen.generation = 1;
+    }
+    const std::uint16_t generation = seen.generation;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t token = tokens[i];
-        if (i >= MAX_CHECKED) {
-            tokens[kept] = token;
-            positions[kept++] = Request::NO_POSITION;
-            continue;
-        }
-        std::uint64_t &word = seen[token >> 28];
-        const std::uint64_t bit = std::uint64_t{1} << ((token >> 22) & 63);
-        if (word & bit) {
-            std::size_t j = 0;
-            while (j < kept && tokens[j] != token)
-                ++j;
-            if (j < kept) {
-                positions[j] = Request::NO_POSITION;
+        std::uint32_t position = positions[i];
+        if (i < MAX_CHECKED) {
+            std::size_t slot = (token * 0x9e3779b1u) >> 19;
+            while (seen.slots[slot].generation == generation && seen.slots[slot].token != token)
+                slot = (slot + 1) & (SeenTable::SIZE - 1);
+            SeenTable::Slot &entry = seen.slots[slot];
+            if (entry.generation == generation) {
+                positions[entry.index] = Request::NO_POSITION;
                 continue;
             }
+            entry = {token, static_cast<std::uint16_t>(kept), generation};
+        } else {
+            position = Request::NO_POSITION;
         }
-        word |= bit;
         tokens[kept] = token;
-        positions[kept++] = positions[i];
+        positions[kept++] = position;
     }
     return kept;
 }
@@ -90,15 +113,22 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     _host_begin = host.begin;
     _host_end = host.end;
 
-    const HostSpan source = find_host(source_url);
-    if (!source.empty()) {
-        lower_ascii_into(source_url.substr(source.begin, source.end - source.begin), buf.source_scratch);
-        if (buf.source_scratch != buf.source_host) {
-            buf.source_host.swap(buf.source_scratch);
-            buf.source_domain_offset = buf.source_host.size()
-                - resolver.registrable_domain(buf.source_host).size();
-            buf.source_hashes.compute(buf.source_host, std::string_view(buf.source_host).substr(buf.source_domain_offset));
+    if (source_url != buf.source_url) {
+        buf.source_url.assign(source_url.data(), source_url.size());
+        const HostSpan source = find_host(source_url);
+        buf.source_has_host = !source.empty();
+        if (buf.source_has_host) {
+            lower_ascii_into(source_url.substr(source.begin, source.end - source.begin), buf.source_scratch);
+            if (buf.source_scratch != buf.source_host) {
+                buf.source_host.swap(buf.source_scratch);
+                buf.source_domain_offset = buf.source_host.size()
+                    - resolver.registrable_domain(buf.source_host).size();
+                buf.source_hashes.compute(buf.source_host,
+                                          std::string_view(buf.source_host).substr(buf.source_domain_offset));
+            }
         }
+    }
+    if (buf.source_has_host) {
         _source_host = buf.source_host;
         _source_domain = _source_host.substr(buf.source_domain_offset);
         _source_hashes = &buf.source_hashes;
@@ -112,10 +142,14 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
         _domain = resolver.registrable_domain(request_host);
     _third_party = !has_source() || _domain != _source_domain;
 
-    buf.tokens.clear();
-    buf.positions.clear();
-    tokenize_into(_url_lower, buf.tokens, buf.positions);
-    _token_count = drop_repeated_tokens(buf.tokens.data(), buf.positions.data(), buf.tokens.size());
+    // The buffers only grow: resizing down and up again would fill them.
+    const std::size_t room = max_tokens(_url_lower.size());
+    if (buf.tokens.size() < room) {
+        buf.tokens.resize(room);
+        buf.positions.resize(room);
+    }
+    const std::size_t count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data());
+    _token_count = drop_repeated_tokens(buf.tokens.data(), buf.positions.data(), count);
     _tokens = buf.tokens.data();
     _token_positions = buf.positions.data();
 }

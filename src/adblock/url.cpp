@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace adblock {
 
 bool has_upper_ascii(std::string_view text)
@@ -23,6 +27,19 @@ void lower_ascii_into(std::string_view text, std::string &out, std::size_t paddi
     char *dst = out.data();
     const char *src = text.data();
     std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i upper_a = _mm_set1_epi8('A');
+    const __m128i letters = _mm_set1_epi8(25);
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        // Capitals are the bytes b with b - 'A' <= 25, unsigned.
+        const __m128i capital = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, upper_a), letters),
+                                               _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+                         _mm_or_si128(bytes, _mm_and_si128(capital, case_bit)));
+    }
+#endif
     // Eight bytes at a time: the high bit of each byte of upper says
     // whether that byte is an ASCII capital; shifted down it is the 0x20
     // that lower-cases it.
@@ -60,30 +77,39 @@ HostSpan find_host(std::string_view url)
     if (i == 0 || url.size() - i < 3 || std::memcmp(url.data() + i, "://", 3) != 0)
         return {};
     const std::size_t authority = i + 3;
-    std::size_t authority_end = authority;
-    std::size_t at = std::string_view::npos; // user information ends at the last '@'
-    while (authority_end < url.size()) {
-        const auto c = static_cast<unsigned char>(url[authority_end]);
-        if (detail::CHAR_CLASS[c] & detail::AUTHORITY_END)
-            break;
-        if (c == '@')
-            at = authority_end;
-        ++authority_end;
+    // One pass over the authority: user information ends at the last '@',
+    // and the port starts at the first ':' after it.
+    std::size_t end = authority;
+    std::size_t at = std::string_view::npos;
+    std::size_t colon = std::string_view::npos;
+    while (end < url.size()) {
+        const auto c = static_cast<unsigned char>(url[end]);
+        const unsigned char cls = detail::CHAR_CLASS[c];
+        if (cls & (detail::AUTHORITY_END | detail::AUTHORITY_MARK)) {
+            if (cls & detail::AUTHORITY_END)
+                break;
+            if (c == '@') {
+                at = end;
+                colon = std::string_view::npos;
+            } else if (colon == std::string_view::npos) {
+                colon = end;
+            }
+        }
+        ++end;
     }
     const std::size_t begin = at == std::string_view::npos ? authority : at + 1;
-    std::size_t end = begin;
-    if (begin < authority_end && url[begin] == '[') {
-        while (end < authority_end && url[end] != ']')
-            ++end;
-        if (end < authority_end)
-            ++end; // keep the closing bracket
-    } else {
-        while (end < authority_end && url[end] != ':')
-            ++end;
-        // "example.com." names the same host as "example.com".
-        while (end > begin && url[end - 1] == '.')
-            --end;
+    if (begin < end && url[begin] == '[') {
+        // An IPv6 address, brackets kept; its colons are no port.
+        const std::size_t bracket = url.substr(begin, end - begin).find(']');
+        if (bracket != std::string_view::npos)
+            end = begin + bracket + 1;
+        return {begin, end};
     }
+    if (colon != std::string_view::npos)
+        end = colon;
+    // "example.com." names the same host as "example.com".
+    while (end > begin && url[end - 1] == '.')
+        --end;
     return {begin, end};
 }
 
@@ -108,7 +134,23 @@ inline std::uint64_t token_bytes(std::uint64_t word)
 inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 {
     std::uint64_t bits = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; reads whole 16-byte blocks, which the caller
+    // pads for (the bits past length are cleared below).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_set1_epi8('a');
+    const __m128i letters = _mm_set1_epi8(25);
+    const __m128i digit_0 = _mm_set1_epi8('0');
+    const __m128i digits = _mm_set1_epi8(9);
+    const __m128i percent = _mm_set1_epi8('%');
+    for (std::size_t i = 0; i < length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, a), letters), zero);
+        const __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, digit_0), digits), zero);
+        const __m128i token = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, percent));
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(token))) << i;
+    }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (std::size_t i = 0; i < length; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + i, 8);
@@ -116,22 +158,22 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
         const std::uint64_t byte_mask = ((token_bytes(word) >> 7) * 0x0102040810204080ull) >> 56;
         bits |= byte_mask << i;
     }
-    if (length < 64)
-        bits &= (std::uint64_t{1} << length) - 1;
 #else
     for (std::size_t i = 0; i < length; ++i) {
         if (is_token_char(static_cast<unsigned char>(text[i])))
             bits |= std::uint64_t{1} << i;
     }
 #endif
+    if (length < 64)
+        bits &= (std::uint64_t{1} << length) - 1;
     return bits;
 }
 
 } // namespace
 
-void tokenize_into(std::string_view text, std::vector<std::uint32_t> &tokens,
-                   std::vector<std::uint32_t> &positions)
+std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions)
 {
+    std::size_t count = 0;
     // Runs of token characters are found 64 bytes at a time from a bitmap
     // of the token characters, by counting trailing zero bits.
     const char *base = text.data();
@@ -157,16 +199,17 @@ void tokenize_into(std::string_view text, std::vector<std::uint32_t> &tokens,
             if (!ends)
                 break; // the token goes on in the next block
             const unsigned j = static_cast<unsigned>(__builtin_ctzll(ends));
-            tokens.push_back(token_hash_at(base + start, block + j - start));
-            positions.push_back(static_cast<std::uint32_t>(start));
+            tokens[count] = token_hash_at(base + start, block + j - start);
+            positions[count++] = static_cast<std::uint32_t>(start);
             in_token = false;
             ahead = valid & (~std::uint64_t{0} << j);
         }
     }
     if (in_token) {
-        tokens.push_back(token_hash_at(base + start, n - start));
-        positions.push_back(static_cast<std::uint32_t>(start));
+        tokens[count] = token_hash_at(base + start, n - start);
+        positions[count++] = static_cast<std::uint32_t>(start);
     }
+    return count;
 }
 
 bool is_ip_address(std::string_view host)

@@ -17,6 +17,7 @@ constexpr unsigned char TOKEN_CHAR = 1;     // letters, digits, '%'
 constexpr unsigned char SEPARATOR_CHAR = 2; // what '^' matches
 constexpr unsigned char UPPER_CHAR = 4;
 constexpr unsigned char AUTHORITY_END = 8; // "/?#\\" end a URL's authority
+constexpr unsigned char AUTHORITY_MARK = 16; // '@' and ':' split it
 
 constexpr std::array<unsigned char, 256> make_char_classes()
 {
@@ -34,6 +35,8 @@ constexpr std::array<unsigned char, 256> make_char_classes()
             cls |= UPPER_CHAR;
         if (c == '/' || c == '?' || c == '#' || c == '\\')
             cls |= AUTHORITY_END;
+        if (c == '@' || c == ':')
+            cls |= AUTHORITY_MARK;
         table[static_cast<std::size_t>(c)] = cls;
     }
     return table;
@@ -80,11 +83,17 @@ struct HostSpan
 
 HostSpan find_host(std::string_view url);
 
-// Appends the hash of every token of text (already lower-case) to tokens
-// and where it starts to positions. TOKEN_HASH_PADDING bytes must be
+// Writes the hash of every token of text (already lower-case) to tokens
+// and where it starts to positions; returns how many. Both arrays must hold
+// max_tokens(text.size()) entries, and TOKEN_HASH_PADDING bytes must be
 // readable after text's end.
-void tokenize_into(std::string_view text, std::vector<std::uint32_t> &tokens,
-                   std::vector<std::uint32_t> &positions);
+std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions);
+
+// Tokens are at least one byte apart.
+constexpr std::size_t max_tokens(std::size_t text_size)
+{
+    return text_size / 2 + 1;
+}
 
 // Whether a host is an IPv4 address or a bracketed IPv6 address: such hosts
 // are their own registrable domain.

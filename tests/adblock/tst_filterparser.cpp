@@ -181,9 +181,11 @@ void tst_FilterParser::tokenizer_matches_reference()
         std::string padded = text + std::string(adblock::TOKEN_HASH_PADDING, '\0');
         const std::string_view view(padded.data(), text.size());
 
-        std::vector<std::uint32_t> tokens;
-        std::vector<std::uint32_t> positions;
-        adblock::tokenize_into(view, tokens, positions);
+        std::vector<std::uint32_t> tokens(adblock::max_tokens(view.size()));
+        std::vector<std::uint32_t> positions(tokens.size());
+        const std::size_t count = adblock::tokenize_into(view, tokens.data(), positions.data());
+        tokens.resize(count);
+        positions.resize(count);
 
         std::vector<std::uint32_t> expected_tokens;
         std::vector<std::uint32_t> expected_positions;
