@@ -209,6 +209,19 @@ void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<st
         ++run_sizes[_bucket[slot]];
     }
 
+    // The bit set in front: 16 bits per key, a power of two in all.
+    std::size_t filter_bits = 6;
+    while ((std::size_t{1} << filter_bits) < run_sizes.size() * 16)
+        ++filter_bits;
+    _filter_shift = static_cast<std::uint32_t>(32 - filter_bits);
+    _key_filter.assign((std::size_t{1} << filter_bits) / 64, 0);
+    for (const std::uint32_t key : _keys) {
+        if (key != 0) {
+            const std::uint32_t bit = (key * 0x85ebca6bu) >> _filter_shift;
+            _key_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        }
+    }
+
     _bucket_begin.resize(run_sizes.size() + 1);
     std::uint32_t offset = 0;
     for (std::size_t r = 0; r < run_sizes.size(); ++r) {
@@ -232,7 +245,8 @@ TokenIndex::Entry TokenIndex::_entry_of(const std::vector<NetworkFilter> &filter
 std::size_t TokenIndex::memory_bytes() const
 {
     return (_keys.capacity() + _bucket.capacity() + _bucket_begin.capacity()) * sizeof(std::uint32_t)
-        + (_entries.capacity() + _fallback.capacity()) * sizeof(Entry);
+        + (_entries.capacity() + _fallback.capacity()) * sizeof(Entry)
+        + _key_filter.capacity() * sizeof(std::uint64_t);
 }
 
 } // namespace adblock

@@ -23,6 +23,9 @@
 // probing; each key leads to a contiguous run of entries, kept in list
 // order. An entry carries its filter's type and party masks beside the id,
 // so most candidates are turned down without touching the filter itself.
+// In front of the table, a bit set with one bit per key (16 bits per key,
+// so about one look-up in twenty passes it needlessly) answers for most of
+// a URL's tokens, which no filter is filed under, from a few cache lines.
 // Lookups allocate nothing.
 #pragma once
 
@@ -81,6 +84,14 @@ private:
                                 Accept &accept) const;
     std::size_t _slot_of(std::uint32_t key) const;
 
+    bool _may_have(std::uint32_t key) const
+    {
+        const std::uint32_t bit = (key * 0x85ebca6bu) >> _filter_shift;
+        return (_key_filter[bit >> 6] >> (bit & 63)) & 1;
+    }
+
+    std::vector<std::uint64_t> _key_filter;
+    std::uint32_t _filter_shift = 32;
     std::vector<std::uint32_t> _keys;   // per slot; 0 = empty
     std::vector<std::uint32_t> _bucket; // per slot: its run of entries
     std::vector<std::uint32_t> _bucket_begin; // per run, plus the end
@@ -140,6 +151,8 @@ const NetworkFilter *TokenIndex::find(const Request &request, const std::vector<
         const std::uint32_t *tokens = request.tokens();
         const std::uint32_t *positions = request.token_positions();
         for (std::size_t i = 0; i < request.token_count(); ++i) {
+            if (!_may_have(tokens[i]))
+                continue;
             _bucket_of(tokens[i], begin, end);
             if (begin != end) {
                 if (const NetworkFilter *found = _visit(begin, end, type, party, positions[i], filters, accept))
@@ -152,7 +165,10 @@ const NetworkFilter *TokenIndex::find(const Request &request, const std::vector<
                     const std::uint64_t hash = i < page->suffix_count()
                         ? page->suffixes()[i]
                         : page->entities()[i - page->suffix_count()];
-                    _bucket_of(host_key(hash), begin, end);
+                    const std::uint32_t key = host_key(hash);
+                    if (!_may_have(key))
+                        continue;
+                    _bucket_of(key, begin, end);
                     if (begin != end) {
                         if (const NetworkFilter *found
                             = _visit(begin, end, type, party, Request::NO_POSITION, filters, accept))
