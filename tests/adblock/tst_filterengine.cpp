@@ -160,6 +160,7 @@ void tst_FilterEngine::decisions_data()
     row("entity, other suffix", "||ads.net^$domain=example.*", "https://ads.net/", "https://example.de/", "other", true);
     row("entity, look-alike", "||ads.net^$domain=example.*", "https://ads.net/", "https://example.com.evil.net/", "other", false);
     row("~entity", "||ads.net^$domain=~example.*", "https://ads.net/", "https://example.de/", "other", false);
+    row("entity of an address", "||ads.net^$domain=192.*", "https://ads.net/", "http://192.168.0.1/", "other", true);
     row("from=", "||ads.net^$from=site.com", "https://ads.net/", "https://site.com/", "other", true);
     row("domain names ignore case", "||ads.net^$domain=Site.COM", "https://ads.net/", "https://site.com/", "other", true);
     row("domain without pattern", "$script,domain=site.com", "https://cdn.net/x.js", "https://site.com/", "script", true);
