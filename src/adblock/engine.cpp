@@ -76,6 +76,11 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     _blocking.build(filters, blocking, tables.domain_hashes, tables.domains);
     _exceptions.build(filters, exceptions, tables.domain_hashes, tables.domains);
 
+    _wanted_tokens.reset(_important.key_count() + _blocking.key_count() + _exceptions.key_count());
+    _important.add_keys_to(_wanted_tokens);
+    _blocking.add_keys_to(_wanted_tokens);
+    _exceptions.add_keys_to(_wanted_tokens);
+
     _stats.important = important.size();
     _stats.blocking = blocking.size();
     _stats.exceptions = exceptions.size();
@@ -116,7 +121,7 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     //    through.
     // 4. Exception filters: one that matches spares the request; without
     //    one, the filter of step 3 blocks it.
-    const Request request(url, source_url, request_type_from_name(type));
+    const Request request(url, source_url, request_type_from_name(type), &_wanted_tokens);
     const std::vector<NetworkFilter> &filters = _set._filters;
     const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
     const auto matches = [&](const NetworkFilter &filter, std::uint32_t key_position) {

@@ -15,6 +15,7 @@
 #include "adblock/filterset.h"
 #include "adblock/lazyregex.h"
 #include "adblock/networkfilter.h"
+#include "adblock/tokenfilter.h"
 #include "adblock/tokenindex.h"
 
 #include <cstddef>
@@ -75,6 +76,7 @@ private:
     TokenIndex _important;
     TokenIndex _blocking;
     TokenIndex _exceptions;
+    TokenFilter _wanted_tokens; // every key of the three indexes
     EngineStats _stats;
 };
 

@@ -10,6 +10,7 @@
 
 #include "adblock/hosthashes.h"
 #include "adblock/requesttype.h"
+#include "adblock/tokenfilter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,11 @@ public:
     // A page URL without a host (empty, "about:blank", "data:", not a URL)
     // means the request has no page: it is first-party to nothing, so it
     // counts as third-party and matches no "domain=" that includes hosts.
-    Request(std::string_view url, std::string_view source_url, TypeMask type);
+    //
+    // wanted, when given, holds the tokens worth keeping: the others are
+    // dropped at once, since no filter is filed under them.
+    Request(std::string_view url, std::string_view source_url, TypeMask type,
+            const TokenFilter *wanted = nullptr);
 
     Request(const Request &) = delete;
     Request &operator=(const Request &) = delete;
@@ -40,8 +45,8 @@ public:
     bool third_party() const { return _third_party; }
     TypeMask type() const { return _type; }
 
-    // The URL's distinct token hashes, and for each where it starts in the
-    // URL, or NO_POSITION when the URL has it more than once.
+    // The URL's distinct (wanted) token hashes, and for each where it
+    // starts in the URL, or NO_POSITION when the URL has it more than once.
     static constexpr std::uint32_t NO_POSITION = 0xffffffffu;
     const std::uint32_t *tokens() const { return _tokens; }
     const std::uint32_t *token_positions() const { return _token_positions; }

@@ -209,17 +209,10 @@ void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<st
         ++run_sizes[_bucket[slot]];
     }
 
-    // The bit set in front: 16 bits per key, a power of two in all.
-    std::size_t filter_bits = 6;
-    while ((std::size_t{1} << filter_bits) < run_sizes.size() * 16)
-        ++filter_bits;
-    _filter_shift = static_cast<std::uint32_t>(32 - filter_bits);
-    _key_filter.assign((std::size_t{1} << filter_bits) / 64, 0);
+    _key_filter.reset(run_sizes.size());
     for (const std::uint32_t key : _keys) {
-        if (key != 0) {
-            const std::uint32_t bit = (key * 0x85ebca6bu) >> _filter_shift;
-            _key_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-        }
+        if (key != 0)
+            _key_filter.add(key);
     }
 
     _bucket_begin.resize(run_sizes.size() + 1);
@@ -242,11 +235,19 @@ TokenIndex::Entry TokenIndex::_entry_of(const std::vector<NetworkFilter> &filter
     return {id, filter.types, static_cast<std::uint16_t>(filter.options & option::ANY_PARTY)};
 }
 
+void TokenIndex::add_keys_to(TokenFilter &filter) const
+{
+    for (const std::uint32_t key : _keys) {
+        if (key != 0)
+            filter.add(key);
+    }
+}
+
 std::size_t TokenIndex::memory_bytes() const
 {
     return (_keys.capacity() + _bucket.capacity() + _bucket_begin.capacity()) * sizeof(std::uint32_t)
         + (_entries.capacity() + _fallback.capacity()) * sizeof(Entry)
-        + _key_filter.capacity() * sizeof(std::uint64_t);
+        + _key_filter.memory_bytes();
 }
 
 } // namespace adblock

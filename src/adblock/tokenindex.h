@@ -23,15 +23,14 @@
 // probing; each key leads to a contiguous run of entries, kept in list
 // order. An entry carries its filter's type and party masks beside the id,
 // so most candidates are turned down without touching the filter itself.
-// In front of the table, a bit set with one bit per key (16 bits per key,
-// so about one look-up in twenty passes it needlessly) answers for most of
-// a URL's tokens, which no filter is filed under, from a few cache lines.
-// Lookups allocate nothing.
+// In front of the table, a TokenFilter of its keys answers for most of a
+// URL's tokens, which no filter is filed under. Lookups allocate nothing.
 #pragma once
 
 #include "adblock/hashing.h"
 #include "adblock/networkfilter.h"
 #include "adblock/request.h"
+#include "adblock/tokenfilter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +56,8 @@ public:
                               Accept &&accept) const;
 
     bool empty() const { return _filter_count == 0; }
+    // Adds the keys URL tokens are looked up under to filter.
+    void add_keys_to(TokenFilter &filter) const;
     std::size_t filter_count() const { return _filter_count; }
     std::size_t key_count() const { return _bucket_begin.empty() ? 0 : _bucket_begin.size() - 1; }
     std::size_t fallback_count() const { return _fallback.size(); }
@@ -84,14 +85,9 @@ private:
                                 Accept &accept) const;
     std::size_t _slot_of(std::uint32_t key) const;
 
-    bool _may_have(std::uint32_t key) const
-    {
-        const std::uint32_t bit = (key * 0x85ebca6bu) >> _filter_shift;
-        return (_key_filter[bit >> 6] >> (bit & 63)) & 1;
-    }
+    bool _may_have(std::uint32_t key) const { return _key_filter.may_contain(key); }
 
-    std::vector<std::uint64_t> _key_filter;
-    std::uint32_t _filter_shift = 32;
+    TokenFilter _key_filter;
     std::vector<std::uint32_t> _keys;   // per slot; 0 = empty
     std::vector<std::uint32_t> _bucket; // per slot: its run of entries
     std::vector<std::uint32_t> _bucket_begin; // per run, plus the end
