@@ -50,7 +50,7 @@ struct NetworkFilter
     OptionMask options = 0;
     TypeMask types = type::DEFAULT;
     // Where the token the index files the filter under starts in its
-    // pattern, when the pattern has no "*": a URL holding that token once
+    // pattern, when that is before any "*": a URL holding that token once
     // can then only match at one place. NO_KEY_OFFSET otherwise.
     std::uint16_t key_offset = NO_KEY_OFFSET;
     std::uint32_t domains = 0; // index into the FilterDomains table

@@ -78,6 +78,28 @@ bool segment_ends_url(std::string_view segment, std::string_view url, std::size_
     return false;
 }
 
+// Whether the segments after the "*" at star match from pos on, each at
+// its leftmost place (the last one at the very end when end-anchored).
+bool rest_matches(std::string_view pattern, std::size_t star, std::string_view url, std::size_t pos,
+                  bool end_anchor)
+{
+    while (star != NO_MATCH) {
+        const std::size_t next = pattern.find('*', star + 1);
+        const std::string_view segment
+            = pattern.substr(star + 1, next == NO_MATCH ? NO_MATCH : next - star - 1);
+        star = next;
+        if (segment.empty())
+            continue;
+        if (star == NO_MATCH && end_anchor)
+            return segment_ends_url(segment, url, pos);
+        std::size_t end = 0;
+        if (find_segment(segment, url, pos, end) == NO_MATCH)
+            return false;
+        pos = end;
+    }
+    return !end_anchor || pos == url.size();
+}
+
 bool is_host_label_start(std::string_view url, std::size_t pos, std::size_t host_begin)
 {
     return pos == host_begin || url[pos - 1] == '.';
@@ -150,21 +172,7 @@ bool pattern_matches(std::string_view pattern, OptionMask options, std::string_v
             return true;
     }
 
-    // The segments after each "*".
-    while (star != NO_MATCH) {
-        const std::size_t next = pattern.find('*', star + 1);
-        segment = pattern.substr(star + 1, next == NO_MATCH ? NO_MATCH : next - star - 1);
-        star = next;
-        if (segment.empty())
-            continue;
-        if (star == NO_MATCH && end_anchor)
-            return segment_ends_url(segment, url, pos);
-        std::size_t end = 0;
-        if (find_segment(segment, url, pos, end) == NO_MATCH)
-            return false;
-        pos = end;
-    }
-    return !end_anchor || pos == url.size();
+    return rest_matches(pattern, star, url, pos, end_anchor);
 }
 
 bool pattern_matches_at(std::string_view pattern, OptionMask options, std::string_view url,
@@ -177,8 +185,14 @@ bool pattern_matches_at(std::string_view pattern, OptionMask options, std::strin
     if ((options & option::HOST_ANCHOR)
         && (start < host_begin || start >= host_end || !is_host_label_start(url, start, host_begin)))
         return false;
-    const std::size_t end = match_segment_at(pattern, url, start);
-    return end != NO_MATCH && (!(options & option::END_ANCHOR) || end == url.size());
+    const std::size_t star = pattern.find('*');
+    const std::size_t end = match_segment_at(pattern.substr(0, star), url, start);
+    if (end == NO_MATCH)
+        return false;
+    const bool end_anchor = options & option::END_ANCHOR;
+    if (star == NO_MATCH)
+        return !end_anchor || end == url.size();
+    return rest_matches(pattern, star, url, end, end_anchor);
 }
 
 void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,

@@ -31,8 +31,8 @@ bool pattern_matches(std::string_view pattern, OptionMask options, std::string_v
 void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
                     std::vector<std::uint32_t> *offsets = nullptr);
 
-// Whether a pattern without "*" matches with its start at url[start] (so
-// the anchors are tested against that place only).
+// Whether the pattern matches with its first segment (the text before any
+// "*") starting at url[start]; the anchors are tested against that place.
 bool pattern_matches_at(std::string_view pattern, OptionMask options, std::string_view url,
                         std::size_t host_begin, std::size_t host_end, std::size_t start);
 

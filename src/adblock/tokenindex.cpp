@@ -168,9 +168,10 @@ void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<st
         filter.key_offset = NetworkFilter::NO_KEY_OFFSET;
         if (best != 0) {
             placements.push_back({best, id});
-            // Only a pattern of one segment has its token at a fixed place.
-            if (!(filter.options & option::REGEX) && filter.pattern.find('*') == std::string_view::npos
-                && best_offset < NetworkFilter::NO_KEY_OFFSET)
+            // Only a token in the first segment (before any "*") is at a
+            // fixed place from the start of a match.
+            if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
+                && filter.pattern.find('*') >= best_offset)
                 filter.key_offset = static_cast<std::uint16_t>(best_offset);
             continue;
         }

@@ -69,6 +69,8 @@ void tst_FilterEngine::decisions_data()
     row("wildcard, end anchor, more follows", "/ad*.gif|", "https://a.com/ad/x.gif?1", page, "other", false);
     row("wildcard in a host", "||google.*/ads/", "https://www.google.de/ads/x", page, "other", true);
     row("separator then wildcard", "||a.com^*/ad/", "https://a.com/x/ad/", page, "other", true);
+    row("text then wildcard", "/bannerx/*.gif", "https://a.com/bannerx/a.gif", page, "other", true);
+    row("text then wildcard, wrong order", "/bannerx/*.gif", "https://a.com/x.gif/bannerx/", page, "other", false);
     row("token repeated in the url", "||x.com/ads/", "https://ads.com/?r=x.com/ads/", page, "other", false);
     row("token repeated, later match", "/ads/ad.js", "https://a.com/ads/x/ads/ad.js", page, "other", true);
 
