@@ -46,7 +46,7 @@ Buffers &buffers()
 }
 
 // A URL repeats tokens ("com", "www", a host in a query); each needs
-// looking up once. Drops the tokens not wanted; keeps first occurrences in order, marking the position
+// looking up once. Keeps first occurrences in order, marking the position
 // of a repeated one as unknown; returns the count. Seen tokens go into a
 // small per-thread hash table whose entries are stamped with a generation,
 // so it never needs clearing. Past MAX_CHECKED tokens the rest are kept as
@@ -66,8 +66,7 @@ struct SeenTable
     std::uint16_t generation = 0;
 };
 
-std::size_t drop_repeated_tokens(std::uint32_t *tokens, std::uint32_t *positions, std::size_t count,
-                                 const TokenFilter *wanted)
+std::size_t drop_repeated_tokens(std::uint32_t *tokens, std::uint32_t *positions, std::size_t count)
 {
     constexpr std::size_t MAX_CHECKED = 4096;
     thread_local SeenTable seen;
@@ -80,8 +79,6 @@ std::size_t drop_repeated_tokens(std::uint32_t *tokens, std::uint32_t *positions
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t token = tokens[i];
-        if (wanted && !wanted->may_contain(token))
-            continue;
         std::uint32_t position = positions[i];
         if (i < MAX_CHECKED) {
             std::size_t slot = (token * 0x9e3779b1u) >> 19;
@@ -152,8 +149,8 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
         buf.tokens.resize(room);
         buf.positions.resize(room);
     }
-    const std::size_t count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data());
-    _token_count = drop_repeated_tokens(buf.tokens.data(), buf.positions.data(), count, wanted);
+    const std::size_t count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data(), wanted);
+    _token_count = drop_repeated_tokens(buf.tokens.data(), buf.positions.data(), count);
     _tokens = buf.tokens.data();
     _token_positions = buf.positions.data();
 }

@@ -2,6 +2,7 @@
 #include "adblock/url.h"
 
 #include "adblock/hashing.h"
+#include "adblock/tokenfilter.h"
 
 #include <cstring>
 #include <string>
@@ -171,7 +172,8 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 
 } // namespace
 
-std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions)
+std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
+                          const TokenFilter *wanted)
 {
     std::size_t count = 0;
     // Runs of token characters are found 64 bytes at a time from a bitmap
@@ -199,15 +201,21 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
             if (!ends)
                 break; // the token goes on in the next block
             const unsigned j = static_cast<unsigned>(__builtin_ctzll(ends));
-            tokens[count] = token_hash_at(base + start, block + j - start);
-            positions[count++] = static_cast<std::uint32_t>(start);
+            const std::uint32_t hash = token_hash_at(base + start, block + j - start);
+            if (!wanted || wanted->may_contain(hash)) {
+                tokens[count] = hash;
+                positions[count++] = static_cast<std::uint32_t>(start);
+            }
             in_token = false;
             ahead = valid & (~std::uint64_t{0} << j);
         }
     }
     if (in_token) {
-        tokens[count] = token_hash_at(base + start, n - start);
-        positions[count++] = static_cast<std::uint32_t>(start);
+        const std::uint32_t hash = token_hash_at(base + start, n - start);
+        if (!wanted || wanted->may_contain(hash)) {
+            tokens[count] = hash;
+            positions[count++] = static_cast<std::uint32_t>(start);
+        }
     }
     return count;
 }

@@ -12,6 +12,8 @@
 
 namespace adblock {
 
+class TokenFilter;
+
 namespace detail {
 constexpr unsigned char TOKEN_CHAR = 1;     // letters, digits, '%'
 constexpr unsigned char SEPARATOR_CHAR = 2; // what '^' matches
@@ -86,8 +88,10 @@ HostSpan find_host(std::string_view url);
 // Writes the hash of every token of text (already lower-case) to tokens
 // and where it starts to positions; returns how many. Both arrays must hold
 // max_tokens(text.size()) entries, and TOKEN_HASH_PADDING bytes must be
-// readable after text's end.
-std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions);
+// readable after text's end. With wanted, only the tokens it may contain
+// are written.
+std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
+                          const TokenFilter *wanted = nullptr);
 
 // Tokens are at least one byte apart.
 constexpr std::size_t max_tokens(std::size_t text_size)
