@@ -1,6 +1,7 @@
 // URL handling for matching: the character classes of the filter syntax,
-// the host's place in a URL, and the tokenizer that turns a lower-cased URL
-// into the token hashes the index is keyed by. Nothing here allocates.
+// lower-casing, the host's place in a URL, and the tokenizer that turns a
+// lower-cased URL into the token hashes the index is keyed by. Nothing here
+// allocates, but for lower_ascii_into() growing its output.
 #pragma once
 
 #include <array>
