@@ -49,7 +49,6 @@ std::uint64_t identity(const NetworkFilter &filter, const FilterTables &tables)
 Engine::Engine(FilterSet set) : _set(std::move(set))
 {
     std::vector<NetworkFilter> &filters = _set._filters;
-    filters.shrink_to_fit(); // the set grew it by doubling
     std::vector<bool> cancelled(filters.size(), false);
     _cancel_badfilters(cancelled);
 
@@ -75,6 +74,8 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     _important.build(filters, important, tables.domain_hashes, tables.domains);
     _blocking.build(filters, blocking, tables.domain_hashes, tables.domains);
     _exceptions.build(filters, exceptions, tables.domain_hashes, tables.domains);
+    // The indexes hold their own copies now.
+    filters = std::vector<NetworkFilter>();
 
     _wanted_tokens.reset(_important.key_count() + _blocking.key_count() + _exceptions.key_count());
     _important.add_keys_to(_wanted_tokens);
@@ -122,18 +123,17 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     // 4. Exception filters: one that matches spares the request; without
     //    one, the filter of step 3 blocks it.
     const Request request(url, source_url, request_type_from_name(type), &_wanted_tokens);
-    const std::vector<NetworkFilter> &filters = _set._filters;
     const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
     const auto matches = [&](const NetworkFilter &filter, std::uint32_t key_position) {
         return matcher.matches(filter, request, key_position);
     };
 
     MatchResult result;
-    if ((result.filter = _important.find(request, filters, matches)))
+    if ((result.filter = _important.find(request, matches)))
         return result;
-    if (!(result.filter = _blocking.find(request, filters, matches)))
+    if (!(result.filter = _blocking.find(request, matches)))
         return result;
-    result.exception = _exceptions.find(request, filters, matches);
+    result.exception = _exceptions.find(request, matches);
     return result;
 }
 

@@ -67,7 +67,8 @@ std::size_t table_bits_for(std::size_t entries)
     return bits;
 }
 
-// A counting table used while building: token -> number of filters.
+// A table used while building: token -> a number (how many filters have
+// the token; later, which run a key's filters go to).
 class Histogram
 {
 public:
@@ -86,6 +87,17 @@ public:
             if (_keys[slot] == 0) {
                 _keys[slot] = key;
                 _counts[slot] = 1;
+                return;
+            }
+        }
+    }
+    void set(std::uint32_t key, std::uint32_t value)
+    {
+        const std::size_t mask = _keys.size() - 1;
+        for (std::size_t slot = (key * 0x9e3779b1u) >> (32 - _bits);; slot = (slot + 1) & mask) {
+            if (_keys[slot] == key || _keys[slot] == 0) {
+                _keys[slot] = key;
+                _counts[slot] = value;
                 return;
             }
         }
@@ -109,7 +121,7 @@ private:
 
 } // namespace
 
-void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
+void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
 {
@@ -117,9 +129,8 @@ void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<st
     _filter_count = ids.size();
 
     // Every filter's tokens, kept flat so the second pass need not
-    // tokenize again.
-    // Offsets in the pattern go with each token; a regular expression's
-    // tokens have none.
+    // tokenize again. Offsets in the pattern go with each token; a regular
+    // expression's tokens have none.
     std::vector<std::uint32_t> tokens;
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> token_begin;
@@ -143,16 +154,20 @@ void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<st
     for (const std::uint32_t token : tokens)
         histogram.add(token);
 
-    // Pass 2: each filter's key (or keys, for host-keyed filters).
+    // Pass 2: each filter's key (or keys, for host-keyed filters), with
+    // the key token's offset in the pattern when it is a fixed one.
     struct Placement
     {
         std::uint32_t key;
         std::uint32_t id;
+        std::uint16_t key_offset;
     };
     std::vector<Placement> placements;
+    std::vector<std::uint32_t> fallback;
     placements.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::uint32_t id = ids[i];
+        const NetworkFilter &filter = filters[id];
         std::uint32_t best = 0;
         std::uint32_t best_offset = NetworkFilter::NO_KEY_OFFSET;
         std::uint64_t best_cost = ~std::uint64_t{0};
@@ -164,90 +179,90 @@ void TokenIndex::build(std::vector<NetworkFilter> &filters, const std::vector<st
                 best_offset = offsets[t];
             }
         }
-        NetworkFilter &filter = filters[id];
-        filter.key_offset = NetworkFilter::NO_KEY_OFFSET;
         if (best != 0) {
-            placements.push_back({best, id});
             // Only a token in the first segment (before any "*") is at a
             // fixed place from the start of a match.
+            std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
             if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
                 && filter.pattern.find('*') >= best_offset)
-                filter.key_offset = static_cast<std::uint16_t>(best_offset);
+                key_offset = static_cast<std::uint16_t>(best_offset);
+            placements.push_back({best, id, key_offset});
             continue;
         }
         const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
         if (from && from->include_count > 0) {
             for (std::uint32_t d = 0; d < from->include_count; ++d)
-                placements.push_back({host_key(domain_hashes[from->begin + d]), id});
+                placements.push_back({host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET});
             _has_host_keys = true;
             continue;
         }
-        _fallback.push_back(_entry_of(filters, id));
+        fallback.push_back(id);
     }
 
-    if (placements.empty())
-        return;
-
-    // The lookup table: key -> run number, runs numbered by first sight.
-    const std::size_t bits = table_bits_for(placements.size());
-    _shift = static_cast<std::uint32_t>(32 - bits);
-    _keys.assign(std::size_t{1} << bits, 0);
-    _bucket.assign(_keys.size(), 0);
+    // Runs in order of the keys' first sight, each run in list order.
     std::vector<std::uint32_t> run_of(placements.size());
     std::vector<std::uint32_t> run_sizes;
-    const std::size_t mask = _keys.size() - 1;
-    for (std::size_t p = 0; p < placements.size(); ++p) {
-        const std::uint32_t key = placements[p].key;
-        std::size_t slot = _slot_of(key);
-        while (_keys[slot] != 0 && _keys[slot] != key)
-            slot = (slot + 1) & mask;
-        if (_keys[slot] == 0) {
-            _keys[slot] = key;
-            _bucket[slot] = static_cast<std::uint32_t>(run_sizes.size());
-            run_sizes.push_back(0);
+    {
+        Histogram run_numbers(placements.size());
+        std::vector<std::uint32_t> keys_by_run;
+        for (std::size_t p = 0; p < placements.size(); ++p) {
+            const std::uint32_t key = placements[p].key;
+            std::uint32_t run = run_numbers.count(key);
+            if (run == 0) {
+                run_sizes.push_back(0);
+                keys_by_run.push_back(key);
+                run = static_cast<std::uint32_t>(run_sizes.size());
+                run_numbers.set(key, run);
+            }
+            run_of[p] = run - 1;
+            ++run_sizes[run - 1];
         }
-        run_of[p] = _bucket[slot];
-        ++run_sizes[_bucket[slot]];
-    }
+        _key_count = run_sizes.size();
 
-    _key_filter.reset(run_sizes.size());
-    for (const std::uint32_t key : _keys) {
-        if (key != 0)
+        // A table at most three quarters full: the key filter in front
+        // spares it most look-ups that would miss.
+        _slots.assign(std::max<std::size_t>(_key_count + _key_count / 3, 16), Slot{});
+        std::uint32_t offset = 0;
+        for (std::size_t r = 0; r < run_sizes.size(); ++r) {
+            std::size_t slot = _slot_of(keys_by_run[r]);
+            while (_slots[slot].key != 0) {
+                if (++slot == _slots.size())
+                    slot = 0;
+            }
+            _slots[slot] = {keys_by_run[r], offset, offset + run_sizes[r]};
+            run_sizes[r] = offset; // now the run's write cursor
+            offset += _slots[slot].end - _slots[slot].begin;
+        }
+        _key_filter.reset(_key_count);
+        for (const std::uint32_t key : keys_by_run)
             _key_filter.add(key);
     }
 
-    _bucket_begin.resize(run_sizes.size() + 1);
-    std::uint32_t offset = 0;
-    for (std::size_t r = 0; r < run_sizes.size(); ++r) {
-        _bucket_begin[r] = offset;
-        offset += run_sizes[r];
+    _filters.resize(placements.size() + fallback.size());
+    for (std::size_t p = 0; p < placements.size(); ++p) {
+        NetworkFilter &copy = _filters[run_sizes[run_of[p]]++];
+        copy = filters[placements[p].id];
+        copy.key_offset = placements[p].key_offset;
     }
-    _bucket_begin.back() = offset;
-
-    _entries.resize(placements.size());
-    std::vector<std::uint32_t> cursor(_bucket_begin.begin(), _bucket_begin.end() - 1);
-    for (std::size_t p = 0; p < placements.size(); ++p)
-        _entries[cursor[run_of[p]]++] = _entry_of(filters, placements[p].id);
-}
-
-TokenIndex::Entry TokenIndex::_entry_of(const std::vector<NetworkFilter> &filters, std::uint32_t id)
-{
-    const NetworkFilter &filter = filters[id];
-    return {id, filter.types, static_cast<std::uint16_t>(filter.options & option::ANY_PARTY)};
+    _fallback_begin = static_cast<std::uint32_t>(placements.size());
+    _fallback_end = static_cast<std::uint32_t>(_filters.size());
+    for (std::size_t f = 0; f < fallback.size(); ++f) {
+        _filters[_fallback_begin + f] = filters[fallback[f]];
+        _filters[_fallback_begin + f].key_offset = NetworkFilter::NO_KEY_OFFSET;
+    }
 }
 
 void TokenIndex::add_keys_to(TokenFilter &filter) const
 {
-    for (const std::uint32_t key : _keys) {
-        if (key != 0)
-            filter.add(key);
+    for (const Slot &slot : _slots) {
+        if (slot.key != 0)
+            filter.add(slot.key);
     }
 }
 
 std::size_t TokenIndex::memory_bytes() const
 {
-    return (_keys.capacity() + _bucket.capacity() + _bucket_begin.capacity()) * sizeof(std::uint32_t)
-        + (_entries.capacity() + _fallback.capacity()) * sizeof(Entry)
+    return _filters.capacity() * sizeof(NetworkFilter) + _slots.capacity() * sizeof(Slot)
         + _key_filter.memory_bytes();
 }
 

@@ -19,12 +19,14 @@
 // looked up through the hosts of the request's page; the few filters that
 // have neither go to a fallback list that every request scans.
 //
-// The table is open addressing over 32-bit token hashes with linear
-// probing; each key leads to a contiguous run of entries, kept in list
-// order. An entry carries its filter's type and party masks beside the id,
-// so most candidates are turned down without touching the filter itself.
-// In front of the table, a TokenFilter of its keys answers for most of a
-// URL's tokens, which no filter is filed under. Lookups allocate nothing.
+// The index keeps its own copy of its filters, ordered by key, so that a
+// key's filters are one contiguous run (a filter filed under several hosts
+// is copied into each run). The table is open addressing over 32-bit keys
+// with linear probing, each slot holding its key and the bounds of its run:
+// a look-up touches the slot, then the filters themselves, and nothing in
+// between. In front of the table, a TokenFilter of its keys answers for
+// most of a URL's tokens, which no filter is filed under. Lookups allocate
+// nothing.
 #pragma once
 
 #include "adblock/hashing.h"
@@ -41,9 +43,9 @@ namespace adblock {
 class TokenIndex
 {
 public:
-    // Indexes the filters whose positions in filters are listed in ids;
-    // sets their key_offset.
-    void build(std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
+    // Indexes copies of the filters whose positions in filters are listed
+    // in ids, setting the copies' key_offset.
+    void build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
                const std::vector<std::uint64_t> &domain_hashes,
                const std::vector<FilterDomains> &domains);
 
@@ -52,106 +54,88 @@ public:
     // position is where the URL has, once, the token the filter is filed
     // under, or Request::NO_POSITION.
     template<typename Accept>
-    const NetworkFilter *find(const Request &request, const std::vector<NetworkFilter> &filters,
-                              Accept &&accept) const;
+    const NetworkFilter *find(const Request &request, Accept &&accept) const;
 
     bool empty() const { return _filter_count == 0; }
     // Adds the keys URL tokens are looked up under to filter.
     void add_keys_to(TokenFilter &filter) const;
     std::size_t filter_count() const { return _filter_count; }
-    std::size_t key_count() const { return _bucket_begin.empty() ? 0 : _bucket_begin.size() - 1; }
-    std::size_t fallback_count() const { return _fallback.size(); }
+    std::size_t key_count() const { return _key_count; }
+    std::size_t fallback_count() const { return _fallback_end - _fallback_begin; }
     std::size_t memory_bytes() const;
 
 private:
-    struct Entry
+    struct Slot
     {
-        std::uint32_t id;
-        TypeMask types;
-        std::uint16_t party; // the filter's FIRST_PARTY / THIRD_PARTY bits
+        std::uint32_t key = 0; // 0: empty
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
     };
 
-    static Entry _entry_of(const std::vector<NetworkFilter> &filters, std::uint32_t id);
-    static bool _may_match(const Entry &entry, TypeMask type, std::uint16_t party)
+    static bool _may_match(const NetworkFilter &filter, TypeMask type, OptionMask party)
     {
-        return (entry.types & type) && (entry.party & party);
+        return (filter.types & type) && (filter.options & party);
     }
-
-    // The run of entries filed under key; empty when there is none.
-    void _bucket_of(std::uint32_t key, const Entry *&begin, const Entry *&end) const;
+    std::size_t _slot_of(std::uint32_t key) const
+    {
+        return static_cast<std::size_t>((std::uint64_t{key * 0x9e3779b1u} * _slots.size()) >> 32);
+    }
+    const Slot *_find_slot(std::uint32_t key) const;
     template<typename Accept>
-    const NetworkFilter *_visit(const Entry *begin, const Entry *end, TypeMask type, std::uint16_t party,
-                                std::uint32_t position, const std::vector<NetworkFilter> &filters,
-                                Accept &accept) const;
-    std::size_t _slot_of(std::uint32_t key) const;
+    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
+                                std::uint32_t position, Accept &accept) const;
 
-    bool _may_have(std::uint32_t key) const { return _key_filter.may_contain(key); }
-
+    std::vector<NetworkFilter> _filters; // runs by key, then the fallback run
+    std::vector<Slot> _slots;
     TokenFilter _key_filter;
-    std::vector<std::uint32_t> _keys;   // per slot; 0 = empty
-    std::vector<std::uint32_t> _bucket; // per slot: its run of entries
-    std::vector<std::uint32_t> _bucket_begin; // per run, plus the end
-    std::vector<Entry> _entries;
-    std::vector<Entry> _fallback;
-    std::uint32_t _shift = 32;
+    std::uint32_t _fallback_begin = 0;
+    std::uint32_t _fallback_end = 0;
+    std::size_t _key_count = 0;
     std::size_t _filter_count = 0;
     bool _has_host_keys = false;
 };
 
-inline std::size_t TokenIndex::_slot_of(std::uint32_t key) const
+inline const TokenIndex::Slot *TokenIndex::_find_slot(std::uint32_t key) const
 {
-    return static_cast<std::size_t>((key * 0x9e3779b1u) >> _shift);
-}
-
-inline void TokenIndex::_bucket_of(std::uint32_t key, const Entry *&begin, const Entry *&end) const
-{
-    const std::size_t mask = _keys.size() - 1;
-    for (std::size_t slot = _slot_of(key);; slot = (slot + 1) & mask) {
-        const std::uint32_t found = _keys[slot];
-        if (found == key) {
-            const std::uint32_t bucket = _bucket[slot];
-            begin = _entries.data() + _bucket_begin[bucket];
-            end = _entries.data() + _bucket_begin[bucket + 1];
-            return;
-        }
-        if (found == 0) {
-            begin = end = nullptr;
-            return;
-        }
+    const std::size_t size = _slots.size();
+    for (std::size_t slot = _slot_of(key);;) {
+        const Slot &found = _slots[slot];
+        if (found.key == key)
+            return &found;
+        if (found.key == 0)
+            return nullptr;
+        if (++slot == size)
+            slot = 0;
     }
 }
 
 template<typename Accept>
-const NetworkFilter *TokenIndex::_visit(const Entry *begin, const Entry *end, TypeMask type, std::uint16_t party,
-                                        std::uint32_t position, const std::vector<NetworkFilter> &filters,
-                                        Accept &accept) const
+const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
+                                        std::uint32_t position, Accept &accept) const
 {
-    for (const Entry *entry = begin; entry != end; ++entry) {
-        if (_may_match(*entry, type, party) && accept(filters[entry->id], position))
-            return &filters[entry->id];
+    for (std::uint32_t i = begin; i != end; ++i) {
+        const NetworkFilter &filter = _filters[i];
+        if (_may_match(filter, type, party) && accept(filter, position))
+            return &filter;
     }
     return nullptr;
 }
 
 template<typename Accept>
-const NetworkFilter *TokenIndex::find(const Request &request, const std::vector<NetworkFilter> &filters,
-                                      Accept &&accept) const
+const NetworkFilter *TokenIndex::find(const Request &request, Accept &&accept) const
 {
     if (_filter_count == 0)
         return nullptr;
     const TypeMask type = request.type();
-    const std::uint16_t party = request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY;
-    const Entry *begin = nullptr;
-    const Entry *end = nullptr;
-    if (!_keys.empty()) {
+    const OptionMask party = request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY;
+    if (!_slots.empty()) {
         const std::uint32_t *tokens = request.tokens();
         const std::uint32_t *positions = request.token_positions();
         for (std::size_t i = 0; i < request.token_count(); ++i) {
-            if (!_may_have(tokens[i]))
+            if (!_key_filter.may_contain(tokens[i]))
                 continue;
-            _bucket_of(tokens[i], begin, end);
-            if (begin != end) {
-                if (const NetworkFilter *found = _visit(begin, end, type, party, positions[i], filters, accept))
+            if (const Slot *slot = _find_slot(tokens[i])) {
+                if (const NetworkFilter *found = _visit(slot->begin, slot->end, type, party, positions[i], accept))
                     return found;
             }
         }
@@ -162,20 +146,18 @@ const NetworkFilter *TokenIndex::find(const Request &request, const std::vector<
                         ? page->suffixes()[i]
                         : page->entities()[i - page->suffix_count()];
                     const std::uint32_t key = host_key(hash);
-                    if (!_may_have(key))
+                    if (!_key_filter.may_contain(key))
                         continue;
-                    _bucket_of(key, begin, end);
-                    if (begin != end) {
+                    if (const Slot *slot = _find_slot(key)) {
                         if (const NetworkFilter *found
-                            = _visit(begin, end, type, party, Request::NO_POSITION, filters, accept))
+                            = _visit(slot->begin, slot->end, type, party, Request::NO_POSITION, accept))
                             return found;
                     }
                 }
             }
         }
     }
-    return _visit(_fallback.data(), _fallback.data() + _fallback.size(), type, party, Request::NO_POSITION,
-                  filters, accept);
+    return _visit(_fallback_begin, _fallback_end, type, party, Request::NO_POSITION, accept);
 }
 
 } // namespace adblock
