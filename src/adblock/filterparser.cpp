@@ -191,14 +191,16 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
             rest.remove_prefix(1);
         while (!rest.empty() && rest.back() == '*')
             rest.remove_suffix(1);
-        bool wildcards = false;
+        std::size_t wildcards = 0;
         bool upper = false;
         for (const char c : rest) {
-            wildcards |= c == '*' || c == '^';
+            wildcards += c == '*' || c == '^';
             upper |= static_cast<unsigned char>(c - 'A') < 26;
         }
-        if (!wildcards)
+        if (wildcards == 0)
             out.options |= option::LITERAL;
+        else if (wildcards == 1 && rest.back() == '^')
+            out.options |= option::LITERAL_THEN_SEPARATOR;
         if (rest.empty() && !_has_options)
             return {LineKind::Dropped, FilterError::MatchesEverything};
         if (!(out.options & option::MATCH_CASE) && upper) {

@@ -27,6 +27,7 @@ constexpr OptionMask HOST_ANCHOR = 1u << 7;  // "||"
 constexpr OptionMask START_ANCHOR = 1u << 8; // "|" in front
 constexpr OptionMask END_ANCHOR = 1u << 9;   // "|" at the end
 constexpr OptionMask LITERAL = 1u << 10;     // no "*" or "^" in the pattern
+constexpr OptionMask LITERAL_THEN_SEPARATOR = 1u << 12; // text then one "^", as "||host^"
 constexpr OptionMask REDIRECT = 1u << 11;    // blocks, and would answer with a stand-in
 
 constexpr OptionMask ANY_PARTY = FIRST_PARTY | THIRD_PARTY;

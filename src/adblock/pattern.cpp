@@ -4,6 +4,8 @@
 #include "adblock/hashing.h"
 #include "adblock/url.h"
 
+#include <cstring>
+
 namespace adblock {
 
 namespace {
@@ -185,6 +187,21 @@ bool pattern_matches_at(std::string_view pattern, OptionMask options, std::strin
     if ((options & option::HOST_ANCHOR)
         && (start < host_begin || start >= host_end || !is_host_label_start(url, start, host_begin)))
         return false;
+    if (options & (option::LITERAL | option::LITERAL_THEN_SEPARATOR)) {
+        // The common shapes ("||host^", "/path/"): one comparison, and at
+        // most one separator to test.
+        const bool separator = options & option::LITERAL_THEN_SEPARATOR;
+        const std::size_t text = pattern.size() - separator;
+        if (url.size() - start < text || std::memcmp(url.data() + start, pattern.data(), text) != 0)
+            return false;
+        std::size_t end = start + text;
+        if (separator && end < url.size()) {
+            if (!is_separator_char(static_cast<unsigned char>(url[end])))
+                return false;
+            ++end;
+        }
+        return !(options & option::END_ANCHOR) || end == url.size();
+    }
     const std::size_t star = pattern.find('*');
     const std::size_t end = match_segment_at(pattern.substr(0, star), url, start);
     if (end == NO_MATCH)

@@ -59,6 +59,9 @@ void tst_FilterEngine::decisions_data()
     row("separator is not a dash", "/ad^", "https://a.com/ad-x", page, "other", false);
     row("separator is not a percent", "/ad^", "https://a.com/ad%20x", page, "other", false);
     row("separator is a query", "/ad^", "https://a.com/ad?x", page, "other", true);
+    row("separator then end", "||ads.net^|", "https://ads.net/", page, "other", true);
+    row("separator then end, more follows", "||ads.net^|", "https://ads.net/x", page, "other", false);
+    row("separator as the end", "||ads.net^|", "https://ads.net", page, "other", true);
     row("start anchor", "|https://ads.", "https://ads.a.com/", page, "other", true);
     row("start anchor, elsewhere", "|ads.", "https://ads.a.com/", page, "other", false);
     row("end anchor", "/ad.js|", "https://a.com/ad.js", page, "other", true);
