@@ -1,0 +1,1 @@
+quorvel_test(tst_sitelists browser/tst_sitelists.cpp)
