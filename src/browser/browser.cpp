@@ -2,16 +2,25 @@
 
 #include "app/datalocations.h"
 #include "browser/addressinput.h"
+#include "browser/backgroundrule.h"
 #include "browser/browsertab.h"
+#include "browser/pdfexport.h"
+#include "browser/sitelists.h"
+#include "browser/zoom.h"
 #include "engines/homepage.h"
+#include "engines/pagescripts.h"
 #include "engines/searchengines.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -312,118 +321,233 @@ void Browser::_on_load_progress(int progress)
 
 void Browser::_build_find_bar()
 {
-    // TODO(pagetools): the find bar's widgets.
     _find_bar = new QWidget;
     _find_bar->hide();
-    _find_input = new QLineEdit(_find_bar);
+    // No selector: the colours reach the bar's children too.
+    _find_bar->setStyleSheet(QStringLiteral("background: #2d2d2d; border-bottom: 1px solid #555;"));
+    auto *layout = new QHBoxLayout(_find_bar);
+    layout->setContentsMargins(10, 4, 10, 4);
+    layout->setSpacing(6);
+
+    _find_input = new QLineEdit;
+    _find_input->setPlaceholderText(QString::fromUtf8("Find in page\u2026"));
+    _find_input->setFixedWidth(250);
+    _find_input->setStyleSheet(QStringLiteral("padding: 3px 8px;"));
+    connect(_find_input, &QLineEdit::textChanged, this, &Browser::_find_text);
+    connect(_find_input, &QLineEdit::returnPressed, this, &Browser::_find_next);
+    layout->addWidget(_find_input);
+
+    auto add_button = [this, layout](const char *glyph, const QString &tip, void (Browser::*slot)()) {
+        auto *button = new QPushButton(QString::fromUtf8(glyph));
+        button->setFixedSize(28, 28);
+        if (!tip.isEmpty())
+            button->setToolTip(tip);
+        connect(button, &QPushButton::clicked, this, slot);
+        layout->addWidget(button);
+        return button;
+    };
+    add_button("\u25B2", QStringLiteral("Previous (Shift+Enter)"), &Browser::_find_prev);
+    add_button("\u25BC", QStringLiteral("Next (Enter)"), &Browser::_find_next);
+    add_button("\u2715", QString(), &Browser::_close_find)
+        ->setStyleSheet(QStringLiteral("border: none; color: #999;"));
+    layout->addStretch();
 }
 
 void Browser::_open_find()
 {
-    // TODO(pagetools)
+    _find_bar->show();
+    _find_input->setFocus();
+    _find_input->selectAll();
 }
 
 void Browser::_close_find()
 {
-    // TODO(pagetools)
+    _find_bar->hide();
+    // Also when the bar was hidden already: the empty search is what clears
+    // the tab's highlighting.
+    current_view()->findText(QString());
 }
 
 void Browser::_find_text(const QString &text)
 {
-    // TODO(pagetools)
-    Q_UNUSED(text);
+    current_view()->findText(text);
 }
 
 void Browser::_find_next()
 {
-    // TODO(pagetools)
+    current_view()->findText(_find_input->text());
 }
 
 void Browser::_find_prev()
 {
-    // TODO(pagetools)
+    current_view()->findText(_find_input->text(), QWebEnginePage::FindBackward);
 }
 
 void Browser::_zoom_in()
 {
-    // TODO(pagetools)
+    BrowserTab *tab = current_view();
+    tab->setZoomFactor(zoomed_in(tab->zoomFactor()));
+    _update_zoom_label();
 }
 
 void Browser::_zoom_out()
 {
-    // TODO(pagetools)
+    BrowserTab *tab = current_view();
+    tab->setZoomFactor(zoomed_out(tab->zoomFactor()));
+    _update_zoom_label();
 }
 
 void Browser::_zoom_reset()
 {
-    // TODO(pagetools)
+    current_view()->setZoomFactor(1.0);
+    _update_zoom_label();
 }
 
 void Browser::_update_zoom_label()
 {
-    // TODO(pagetools)
+    if (BrowserTab *tab = current_view())
+        zoom_label->setText(zoom_label_text(tab->zoomFactor()));
+}
+
+QString Browser::_ask_save_file_name(QWidget *parent, const QString &caption,
+                                     const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 void Browser::_print_page()
 {
-    // TODO(pagetools)
+    const QString path = _save_file_dialog(this, QStringLiteral("Save as PDF"), QString(),
+                                           QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    _pdf_save_path = path;
+    statusBar()->showMessage(QStringLiteral("Generating PDF..."));
+    // Each result goes to the file chosen for its own request: with requests
+    // overlapping, the latest path would get an earlier page's document.
+    // The token expires with the window's members, before its tabs (and
+    // their pages, which may answer pending requests as they go) are
+    // destroyed, so a late answer never reaches a half-destroyed window.
+    std::weak_ptr<void> alive = _alive_token;
+    current_view()->page()->printToPdf([this, alive, path](const QByteArray &pdf_data) {
+        if (!alive.expired())
+            _handle_print_pdf(pdf_data, path);
+    });
 }
 
-void Browser::_handle_print_pdf(const QByteArray &pdf_data)
+void Browser::_handle_print_pdf(const QByteArray &pdf_data, const QString &save_path)
 {
-    // TODO(pagetools)
-    Q_UNUSED(pdf_data);
+    if (save_pdf(save_path, pdf_data))
+        statusBar()->showMessage(QStringLiteral("PDF saved successfully."), 3000);
+    else
+        statusBar()->showMessage(QStringLiteral("Failed to generate PDF."), 3000);
 }
 
 void Browser::_toggle_devtools()
 {
-    // TODO(pagetools)
+    BrowserTab *tab = current_view();
+    if (tab->_devtools) {
+        // Also when the user closed it with its own button, which only hid
+        // it: releasing it ends the inspection.
+        QWebEngineView *devtools = tab->_devtools;
+        tab->_devtools = nullptr;
+        devtools->close();
+        delete devtools;
+        return;
+    }
+    // No parent: a window of its own that the tab owns and deletes. Its page
+    // is on the default profile.
+    auto *devtools = new QWebEngineView;
+    devtools->setWindowTitle(QString::fromUtf8("DevTools \u2014 Quorvel"));
+    devtools->resize(900, 600);
+    tab->page()->setDevToolsPage(devtools->page());
+    devtools->show();
+    tab->_devtools = devtools;
 }
 
 void Browser::_toggle_fullscreen()
 {
-    // TODO(pagetools)
+    if (isFullScreen())
+        showMaximized();
+    else
+        showFullScreen();
 }
 
 // ---- Background tabs -----------------------------------------------------------
 
 bool Browser::_is_static_site(BrowserTab *tab) const
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
-    return false;
+    return is_static_host(tab->url().host());
 }
 
 bool Browser::_is_media_site(BrowserTab *tab) const
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
-    return false;
+    return is_media_host(tab->url().host());
 }
 
 bool Browser::_is_tab_active(BrowserTab *tab) const
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
-    return true;
+    return tab->page()->isLoading() || tab->page()->recentlyAudible();
 }
 
 void Browser::_pause_and_freeze(BrowserTab *tab)
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
+    // Not awaited: the freeze is requested right after the script is handed
+    // over, and the page runs it first.
+    tab->page()->runJavaScript(PAUSE_MEDIA_JS());
+    tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+}
+
+void Browser::_apply_background_rule(BrowserTab *tab)
+{
+    // The state holds what _is_media_site, _is_tab_active and
+    // _is_static_site look at; the rule checks them in that order.
+    BackgroundTabState state;
+    state.host = tab->url().host();
+    state.loading = tab->page()->isLoading();
+    state.recently_audible = tab->page()->recentlyAudible();
+    switch (background_action(state)) {
+    case BackgroundAction::PauseAndFreeze:
+        _pause_and_freeze(tab);
+        break;
+    case BackgroundAction::Leave:
+        break;
+    case BackgroundAction::Discard:
+        // The engine refuses this for a visible page; that is accepted.
+        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        break;
+    case BackgroundAction::Freeze:
+        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        break;
+    }
 }
 
 void Browser::_background_pass(int current_index)
 {
-    // TODO(pagetools)
-    Q_UNUSED(current_index);
+    QWidget *current = tabs->widget(current_index);
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
+        if (!tab || tab == current)
+            continue;
+        _apply_background_rule(tab);
+    }
 }
 
 void Browser::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    // TODO(pagetools): window-state changes.
+    if (!tabs || event->type() != QEvent::WindowStateChange)
+        return;
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
+        if (!tab)
+            continue;
+        if (minimised)
+            _apply_background_rule(tab);
+        else
+            tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
 }
 
 // ---- History and bookmarks -------------------------------------------------------

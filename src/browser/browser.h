@@ -3,6 +3,9 @@
 // Everything that shapes it is fixed when it is built.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
@@ -51,7 +54,8 @@ public:
     void _zoom_reset();
     void _update_zoom_label();
     void _print_page();
-    void _handle_print_pdf(const QByteArray &pdf_data);
+    // save_path: the path chosen for the request this result answers.
+    void _handle_print_pdf(const QByteArray &pdf_data, const QString &save_path);
     void _toggle_devtools();
     void _toggle_fullscreen();
 
@@ -100,6 +104,13 @@ public:
     QLineEdit *_find_input = nullptr;
     QList<QUrl> _closed_tabs;
     QString _pdf_save_path;
+    // The save-file dialog of _print_page (parent, caption, folder, filter);
+    // QFileDialog's own unless a test answers it.
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)>
+        _save_file_dialog = &Browser::_ask_save_file_name;
+
+    static QString _ask_save_file_name(QWidget *parent, const QString &caption,
+                                       const QString &dir, const QString &filter);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -112,4 +123,9 @@ private:
     void _connect_tab(BrowserTab *tab);
     void _on_load_progress(int progress);
     void _background_pass(int current_index);
+    void _apply_background_rule(BrowserTab *tab);
+
+    // Expires with the members, before the tabs are destroyed: late
+    // print results check it.
+    std::shared_ptr<int> _alive_token = std::make_shared<int>(0);
 };
