@@ -20,6 +20,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -423,15 +424,40 @@ void Browser::_print_page()
         return;
     _pdf_save_path = path;
     statusBar()->showMessage(QStringLiteral("Generating PDF..."));
-    // Each result goes to the file chosen for its own request: with requests
-    // overlapping, the latest path would get an earlier page's document.
-    // The token expires with the window's members, before its tabs (and
-    // their pages, which may answer pending requests as they go) are
-    // destroyed, so a late answer never reaches a half-destroyed window.
-    std::weak_ptr<void> alive = _alive_token;
-    current_view()->page()->printToPdf([this, alive, path](const QByteArray &pdf_data) {
-        if (!alive.expired())
-            _handle_print_pdf(pdf_data, path);
+    // Each result goes to the file chosen for its own request, never to the
+    // latest path. The engine answers only one request per page at a time
+    // (a second one is dropped unanswered), so a tab's requests wait in
+    // line.
+    BrowserTab *tab = current_view();
+    tab->_pdf_requests.append(path);
+    if (tab->_pdf_requests.size() == 1)
+        _print_next_pdf(tab);
+}
+
+void Browser::_print_next_pdf(BrowserTab *tab)
+{
+    const QString path = tab->_pdf_requests.constFirst();
+    QPointer<BrowserTab> owner(tab);
+    QWebEnginePage *page = tab->page();
+    // The token expires with the window's members, before the tabs go, so a
+    // late answer never reaches a half-destroyed window.
+    std::weak_ptr<int> alive = _alive_token;
+    page->printToPdf([this, alive, owner, page, path](const QByteArray &pdf_data) {
+        if (!owner) {
+            // The tab was closed while printing and left its page to us
+            // (see ~BrowserTab); its queued requests went with it.
+            page->deleteLater();
+        } else {
+            owner->_pdf_requests.removeFirst();
+        }
+        if (alive.expired()) {
+            // No window to report to; the file is still what was asked for.
+            save_pdf(path, pdf_data);
+            return;
+        }
+        _handle_print_pdf(pdf_data, path);
+        if (owner && !owner->_pdf_requests.isEmpty())
+            _print_next_pdf(owner);
     });
 }
 

@@ -124,6 +124,7 @@ private:
     void _on_load_progress(int progress);
     void _background_pass(int current_index);
     void _apply_background_rule(BrowserTab *tab);
+    void _print_next_pdf(BrowserTab *tab);
 
     // Expires with the members, before the tabs are destroyed: late
     // print results check it.

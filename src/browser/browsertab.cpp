@@ -29,6 +29,10 @@ BrowserTab::BrowserTab(const QString &experience, const QString &logo_js,
 BrowserTab::~BrowserTab()
 {
     delete _devtools;
+    // The web engine crashes when a page is destroyed while it prints. Such
+    // a page outlives its tab: the print's answer deletes it.
+    if (!_pdf_requests.isEmpty())
+        page()->setParent(nullptr);
 }
 
 QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)

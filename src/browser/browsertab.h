@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWebEngineView>
 
 class QWebEngineProfile;
@@ -25,6 +26,9 @@ public:
     bool _is_private = false;
     // The developer-tools window: no parent, owned by this tab.
     QWebEngineView *_devtools = nullptr;
+    // Paths of this tab's print-to-PDF requests, oldest first; the first is
+    // with the web engine.
+    QStringList _pdf_requests;
 
     void _inject(bool ok);
     void _block_ai_url(const QUrl &qurl);
