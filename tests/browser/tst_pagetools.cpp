@@ -103,7 +103,7 @@ private:
         if (!window)
             return nullptr;
         BrowserTab *first = window->current_view();
-        if (!QTest::qWaitFor([first] { return !first->page()->isLoading()
+        if (!webtest::wait_until([first] { return !first->page()->isLoading()
                                               && first->url().scheme() == QLatin1String("about"); },
                              15000))
             return nullptr;
