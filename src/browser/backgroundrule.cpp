@@ -1,14 +1,12 @@
 #include "browser/backgroundrule.h"
 
-#include "browser/sitelists.h"
-
 BackgroundAction background_action(const BackgroundTabState &tab)
 {
-    if (is_media_host(tab.host))
+    if (tab.media_site)
         return BackgroundAction::PauseAndFreeze;
-    if (tab.loading || tab.recently_audible)
+    if (tab.active)
         return BackgroundAction::Leave;
-    if (is_static_host(tab.host))
+    if (tab.static_site)
         return BackgroundAction::Discard;
     return BackgroundAction::Freeze;
 }

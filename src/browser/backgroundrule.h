@@ -4,11 +4,9 @@
 // checks can be shown with a made-up tab.
 #pragma once
 
-#include <QString>
-
 enum class BackgroundAction {
     PauseAndFreeze, // pause its media, then request Frozen
-    Leave,          // still loading or recently audible: keep its state
+    Leave,          // keep whatever state it is in
     Discard,        // request Discarded
     Freeze,         // request Frozen
 };
@@ -16,11 +14,11 @@ enum class BackgroundAction {
 // What the rule looks at in a tab.
 struct BackgroundTabState
 {
-    QString host;              // host of the tab's address, any case
-    bool loading = false;      // the page is loading
-    bool recently_audible = false;
+    bool media_site = false;  // its host is on the media list
+    bool active = false;      // loading, or recently audible
+    bool static_site = false; // its host is on the static list
 };
 
-// Media first (even a loading or playing media tab is paused), then
-// activity, then the static list; everything else is frozen.
+// Media first (a loading or playing media tab is paused all the same), then
+// activity, then the static list; every other tab is frozen.
 BackgroundAction background_action(const BackgroundTabState &tab);

@@ -542,12 +542,10 @@ void Browser::_pause_and_freeze(BrowserTab *tab)
 
 void Browser::_apply_background_rule(BrowserTab *tab)
 {
-    // The state holds what _is_media_site, _is_tab_active and
-    // _is_static_site look at; the rule checks them in that order.
     BackgroundTabState state;
-    state.host = tab->url().host();
-    state.loading = tab->page()->isLoading();
-    state.recently_audible = tab->page()->recentlyAudible();
+    state.media_site = _is_media_site(tab);
+    state.active = _is_tab_active(tab);
+    state.static_site = _is_static_site(tab);
     switch (background_action(state)) {
     case BackgroundAction::PauseAndFreeze:
         _pause_and_freeze(tab);

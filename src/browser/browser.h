@@ -3,12 +3,12 @@
 // Everything that shapes it is fixed when it is built.
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 class BrowserTab;
 class QAction;

@@ -110,41 +110,33 @@ private slots:
 
     void backgroundRule_data()
     {
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<bool>("loading");
-        QTest::addColumn<bool>("audible");
+        QTest::addColumn<bool>("media_site");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("static_site");
         QTest::addColumn<BackgroundAction>("expected");
         const auto pause = BackgroundAction::PauseAndFreeze, leave = BackgroundAction::Leave,
                    discard = BackgroundAction::Discard, freeze = BackgroundAction::Freeze;
-
-        QTest::newRow("media idle") << "www.youtube.com" << false << false << pause;
-        QTest::newRow("media loading") << "www.youtube.com" << true << false << pause;
-        QTest::newRow("media playing") << "open.spotify.com" << false << true << pause;
-        QTest::newRow("media sub-site of a static domain") << "music.amazon.com" << false << false << pause;
-        QTest::newRow("static loading") << "en.wikipedia.org" << true << false << leave;
-        QTest::newRow("static playing") << "www.bbc.co.uk" << false << true << leave;
-        QTest::newRow("other playing") << "radio.example" << false << true << leave;
-        QTest::newRow("other loading") << "example.org" << true << false << leave;
-        QTest::newRow("static idle") << "en.wikipedia.org" << false << false << discard;
-        QTest::newRow("static idle upper case") << "EN.Wikipedia.ORG" << false << false << discard;
-        QTest::newRow("google results") << "www.google.com" << false << false << discard;
-        QTest::newRow("duckduckgo results") << "duckduckgo.com" << false << false << discard;
-        QTest::newRow("bing results") << "www.bing.com" << false << false << discard;
-        QTest::newRow("other idle") << "example.org" << false << false << freeze;
-        QTest::newRow("start page") << "" << false << false << freeze;
-        QTest::newRow("ip address") << "127.0.0.1" << false << false << freeze;
-        QTest::newRow("trailing dot") << "wikipedia.org." << false << false << freeze;
+        // Every combination: media wins over activity, activity over the
+        // static list.
+        QTest::newRow("media idle") << true << false << false << pause;
+        QTest::newRow("media loading or playing") << true << true << false << pause;
+        QTest::newRow("media on a static domain") << true << false << true << pause;
+        QTest::newRow("media, active, static domain") << true << true << true << pause;
+        QTest::newRow("static active") << false << true << true << leave;
+        QTest::newRow("other active") << false << true << false << leave;
+        QTest::newRow("static idle") << false << false << true << discard;
+        QTest::newRow("other idle") << false << false << false << freeze;
     }
     void backgroundRule()
     {
-        QFETCH(QString, host);
-        QFETCH(bool, loading);
-        QFETCH(bool, audible);
+        QFETCH(bool, media_site);
+        QFETCH(bool, active);
+        QFETCH(bool, static_site);
         QFETCH(BackgroundAction, expected);
         BackgroundTabState tab;
-        tab.host = host;
-        tab.loading = loading;
-        tab.recently_audible = audible;
+        tab.media_site = media_site;
+        tab.active = active;
+        tab.static_site = static_site;
         QCOMPARE(background_action(tab), expected);
     }
 };
