@@ -4,6 +4,7 @@
 // loopback server, so the tabs load real pages from the sites the lists name.
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "engines/pagescripts.h"
 #include "loopbackserver.h"
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -98,6 +99,14 @@ private slots:
         _server.route("/page", page);
         _server.route("/loading", "<!DOCTYPE html><title>loading</title><p>loading</p>"
                                   "<img src='/slow'>");
+        // Counts the pause() calls the page's media get; the page keeps
+        // loading for a while (a slow image).
+        _server.route("/media", "<!DOCTYPE html><title>media</title><script>"
+                                "window.pauses = 0;"
+                                "const pause = HTMLMediaElement.prototype.pause;"
+                                "HTMLMediaElement.prototype.pause = function () {"
+                                "  window.pauses++; return pause.call(this); };"
+                                "</script><video></video><audio></audio><img src='/slow'>");
         LoopbackServer::Response slow;
         slow.content_type = "image/gif";
         slow.body = QByteArray::fromBase64("R0lGODlhAQABAAAAACw=");
@@ -205,6 +214,25 @@ private slots:
         QVERIFY(_open(*window, "example.com"));
         QCOMPARE(state_of(news), QStringLiteral("Discarded"));
         QCOMPARE(state_of(other), QStringLiteral("Frozen"));
+    }
+
+    void mediaIsPausedBeforeTheFreeze()
+    {
+        if (PAUSE_MEDIA_JS().isEmpty())
+            QSKIP("the media-pausing page script is not built in");
+        auto window = _window();
+        QVERIFY(window);
+        BrowserTab *media = window->add_tab(_address("www.youtube.com", "/media"));
+        QVERIFY(webtest::wait_until([media] { return media->title() == QLatin1String("media")
+                                                     && media->page()->isLoading(); }));
+        QVERIFY(_open(*window, "example.net"));
+        QCOMPARE(state_of(media), QStringLiteral("Frozen"));
+
+        // The script ran before the freeze: both elements were paused. The
+        // pause is not undone when the tab is shown again.
+        window->tabs->setCurrentWidget(media);
+        QCOMPARE(state_of(media), QStringLiteral("Active"));
+        QCOMPARE(webtest::run_js(media->page(), QStringLiteral("window.pauses")).toInt(), 2);
     }
 
     void minimiseAndRestore()
