@@ -1,0 +1,1 @@
+quorvel_test(tst_pagescripts engines/tst_pagescripts.cpp)
