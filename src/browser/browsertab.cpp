@@ -57,19 +57,11 @@ void BrowserTab::_block_ai_url(const QUrl &qurl)
     if (target.isNull())
         return;
     // Loading from inside the engine's own urlChanged makes it take up the
-    // AI page again, which is rewritten again, without end; so the load
-    // waits until this change has reached every receiver. The URL bar then
-    // follows the rewritten address, not the AI page's.
+    // AI page again, and again; so the load waits until this change has
+    // reached every receiver. The engine's last report is then the
+    // rewritten address, which is what the URL bar ends up showing.
     const QUrl rewritten(target);
-    QTimer::singleShot(0, this, [this, rewritten] {
-        setUrl(rewritten);
-        for (QObject *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
-            if (auto *browser = qobject_cast<Browser *>(ancestor)) {
-                browser->update_url_bar(this, rewritten);
-                return;
-            }
-        }
-    });
+    QTimer::singleShot(0, this, [this, rewritten] { setUrl(rewritten); });
 }
 
 void BrowserTab::contextMenuEvent(QContextMenuEvent *event)

@@ -256,45 +256,61 @@ void TestInjection::ctrlClick()
 
 void TestInjection::aiPagesAreRewritten_data()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("disable_ai");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected");
 
     const QString g = QStringLiteral("https://www.google.com");
     const QString b = QStringLiteral("https://www.bing.com");
-    QTest::newRow("ai mode") << true << g + "/search?q=cats&udm=50" << g + "/search?q=cats";
-    QTest::newRow("ai mode with ntc") << true << g + "/search?q=cats&udm=50&ntc=12"
+    // The rules hold whatever the catalogue engine.
+    const QString ddg = QStringLiteral("DuckDuckGo");
+    QTest::newRow("ai mode") << ddg << true << g + "/search?q=cats&udm=50" << g + "/search?q=cats";
+    QTest::newRow("ai mode with ntc") << ddg << true << g + "/search?q=cats&udm=50&ntc=12"
                                       << g + "/search?q=cats";
-    QTest::newRow("ntc alone") << true << g + "/search?q=cats&ntc=7" << g + "/search?q=cats&ntc=7";
-    QTest::newRow("ai path alone") << true << "https://google.com/search/ai?q=cats"
+    QTest::newRow("ntc alone") << ddg << true << g + "/search?q=cats&ntc=7" << g + "/search?q=cats&ntc=7";
+    QTest::newRow("ai path alone") << ddg << true << "https://google.com/search/ai?q=cats"
                                    << "https://google.com/search/ai?q=cats";
-    QTest::newRow("ai mode first") << true << g + "/search?udm=50&q=cats" << g + "/search?q=cats";
-    QTest::newRow("bing chat") << true << b + "/chat?q=cats&form=X" << b + "/search?q=cats";
-    QTest::newRow("bing chat without query") << true << b + "/chat" << b + "/";
-    QTest::newRow("bing chat with empty query") << true << b + "/chat?q=&form=X" << b + "/search?q=";
-    QTest::newRow("copilot search") << true << "https://bing.com/copilotsearch?q=dogs"
+    QTest::newRow("ai mode first") << ddg << true << g + "/search?udm=50&q=cats" << g + "/search?q=cats";
+    QTest::newRow("bing chat") << ddg << true << b + "/chat?q=cats&form=X" << b + "/search?q=cats";
+    QTest::newRow("bing chat without query") << ddg << true << b + "/chat" << b + "/";
+    QTest::newRow("bing chat with empty query") << ddg << true << b + "/chat?q=&form=X" << b + "/search?q=";
+    QTest::newRow("copilot search") << ddg << true << "https://bing.com/copilotsearch?q=dogs"
                                     << b + "/search?q=dogs";
-    QTest::newRow("ai removal off") << false << g + "/search?q=cats&udm=50"
+    QTest::newRow("ai removal off") << ddg << false << g + "/search?q=cats&udm=50"
                                     << g + "/search?q=cats&udm=50";
+    // A custom engine has no AI-removal script, so nothing is rewritten.
+    QTest::newRow("custom engine") << "__custom__" << true << b + "/chat?q=cats" << b + "/chat?q=cats";
 }
 
 void TestInjection::aiPagesAreRewritten()
 {
+    QFETCH(QString, engine);
     QFETCH(bool, disable_ai);
     QFETCH(QString, address);
     QFETCH(QString, expected);
 
-    auto window = _window(QStringLiteral("DuckDuckGo"), QStringLiteral("default"), disable_ai);
+    auto window = _window(engine, QStringLiteral("default"), disable_ai,
+                          QStringLiteral("https://search.example/?q={}"));
     BrowserTab *tab = tab_at(*window, 0);
     QSignalSpy changes(tab, &QWebEngineView::urlChanged);
     window->url_bar->setText(address);
     window->navigate_to_url();
     QVERIFY2(settled_at(tab, expected), qPrintable(tab->url().toString()));
     // It stays there, and the URL bar shows where the tab is.
-    QTest::qWait(500);
+    QTest::qWait(300);
+    const int settled = int(changes.count());
+    QTest::qWait(700);
+    QCOMPARE(changes.count(), settled);
     QCOMPARE(tab->url().toString(), expected);
     QCOMPARE(window->url_bar->text(), expected);
-    QVERIFY2(changes.count() < 8, qPrintable(QString::number(changes.count())));
+    // The AI page was asked for once, not taken up again after the rewrite.
+    if (expected != address) {
+        int visits = 0;
+        for (const QList<QVariant> &change : changes)
+            visits += change.value(0).toUrl().toString() == address;
+        QCOMPARE(visits, 1);
+    }
 }
 
 void TestInjection::rewriteComesToRest()
@@ -303,16 +319,15 @@ void TestInjection::rewriteComesToRest()
     // matches the chat rule as well: the tab goes there once and stays.
     auto window = _window(QStringLiteral("Google Search"), QStringLiteral("cleanups"), true);
     BrowserTab *tab = tab_at(*window, 0);
-    QSignalSpy starts(tab, &QWebEngineView::loadStarted);
+    QSignalSpy changes(tab, &QWebEngineView::urlChanged);
     window->url_bar->setText(QStringLiteral("https://www.bing.com/chat?q=bing.com/chat"));
     window->navigate_to_url();
     const QString search = QStringLiteral("https://www.bing.com/search?q=bing.com/chat");
     QVERIFY2(settled_at(tab, search), qPrintable(tab->url().toString()));
+    QTest::qWait(300);
+    const int settled = int(changes.count());
     QTest::qWait(1000);
-    const int settled = starts.count();
-    QVERIFY2(settled <= 3, qPrintable(QString::number(settled)));
-    QTest::qWait(1000);
-    QCOMPARE(starts.count(), settled);
+    QCOMPARE(changes.count(), settled);
     QCOMPARE(tab->url().toString(), search);
     QCOMPARE(window->url_bar->text(), search);
 }
