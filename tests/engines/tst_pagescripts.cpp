@@ -148,6 +148,8 @@ private:
     QWebEngineView *_view = nullptr;
     RecordingPage *_page = nullptr;
     QString _chromium;
+    // One profile for every case: a fresh one costs a second per start.
+    QTemporaryDir _chromium_profile;
 };
 
 void TestPageScripts::add_cases()
@@ -306,7 +308,6 @@ void TestPageScripts::inChromium()
     QVERIFY(server.listen());
     server.route("/", page.toUtf8());
 
-    QTemporaryDir profile;
     QStringList arguments{
         QStringLiteral("--headless"),
         QStringLiteral("--no-sandbox"),
@@ -316,13 +317,13 @@ void TestPageScripts::inChromium()
         QStringLiteral("--disable-sync"),
         QStringLiteral("--no-first-run"),
         QStringLiteral("--no-proxy-server"),
-        QStringLiteral("--user-data-dir=") + profile.path(),
+        QStringLiteral("--user-data-dir=") + _chromium_profile.path(),
         // Every host name is the loopback server, so the page gets the
         // host name that the case asks for.
         QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1"),
         QStringLiteral("--window-size=1024,768"),
         // Lets the observers and timers of the check run before the dump.
-        QStringLiteral("--virtual-time-budget=5000"),
+        QStringLiteral("--virtual-time-budget=2000"),
     };
     if (dark)
         arguments << QString::fromLatin1(DARK_SWITCH);
