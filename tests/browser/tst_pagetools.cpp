@@ -526,7 +526,7 @@ private slots:
         QCOMPARE(devtools->windowTitle(), QString::fromUtf8("DevTools \u2014 Quorvel"));
         QCOMPARE(devtools->size(), QSize(900, 600));
         QCOMPARE(tab->page()->devToolsPage(), devtools->page());
-        QVERIFY(devtools->page()->profile()->isOffTheRecord() || devtools->page()->profile() != _profile);
+        QCOMPARE(devtools->page()->profile(), QWebEngineProfile::defaultProfile());
 
         // Second press: closed and released, the inspection ends.
         window->activateWindow();
