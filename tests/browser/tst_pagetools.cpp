@@ -104,12 +104,12 @@ private:
             return nullptr;
         BrowserTab *first = window->current_view();
         if (!webtest::wait_until([first] { return !first->page()->isLoading()
-                                              && first->url().scheme() == QLatin1String("about"); },
-                             15000))
+                                                   && first->url().scheme() == QLatin1String("about"); },
+                                 15000))
             return nullptr;
         return window;
     }
-    // A second tab, made current, showing html.
+    // A new tab, made current, showing html.
     static BrowserTab *add_page(Browser &window, const QString &html,
                                 const QUrl &base = QUrl(QStringLiteral("https://example.test/")))
     {
@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("default") << 1.0 << "100%";
         QTest::newRow("half goes to even, down") << 0.625 << "62%";
         QTest::newRow("half goes to even, up") << 0.375 << "38%";
-        QTest::newRow("half at the lower limit") << 0.125 << "12%";
+        QTest::newRow("half, below the zoom range") << 0.125 << "12%";
         QTest::newRow("error above") << 1.2000000000000002 << "120%";
         QTest::newRow("error below") << 0.30000000000000004 << "30%";
         QTest::newRow("just under a whole number") << 0.9999999 << "100%";
