@@ -57,12 +57,11 @@ private:
         window->showMaximized();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
-        // The start page stays loading for a moment; let it settle, so the
-        // rule sees it idle.
+        // Let the start page finish loading, so the rule sees it idle.
         BrowserTab *first = window->current_view();
         if (!webtest::wait_until([first] { return first->url().scheme() == QLatin1String("about")
-                                              && !first->page()->isLoading(); },
-                             15000))
+                                                   && !first->page()->isLoading(); },
+                                 15000))
             return nullptr;
         return window;
     }
