@@ -1,0 +1,1 @@
+quorvel_test(tst_recordfiles records/tst_recordfiles.cpp)
