@@ -1,12 +1,18 @@
 #include "app/settingsdialog.h"
 
+#include "app/datalocations.h"
 #include "engines/searchengines.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -176,5 +182,46 @@ void SettingsDialog::accept()
 
 void SettingsDialog::_reset_profile()
 {
-    // TODO(records): confirmation, removal of the user's files, quit.
+    QMessageBox question(this);
+    question.setWindowTitle(QStringLiteral("Reset Profile"));
+    question.setText(QStringLiteral("Are you sure you want to reset your profile?"));
+    question.setInformativeText(
+        QStringLiteral("This will delete all your browsing history, cookies and settings!"));
+    question.setIcon(QMessageBox::NoIcon);
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+
+    // A file that stays would bring the old profile back at the next start,
+    // so the user must hear which ones could not go.
+    QStringList kept;
+    for (const QString &path : {SETTINGS_PATH, HISTORY_PATH, BOOKMARKS_PATH}) {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+            kept.append(QDir::toNativeSeparators(path));
+    }
+    // Whatever cannot be removed of the web engine's folders stays.
+    for (const QString &folder : {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH}) {
+        if (QFileInfo(folder).isDir())
+            QDir(folder).removeRecursively();
+    }
+
+    QMessageBox done(this);
+    done.setWindowTitle(QStringLiteral("Profile Reset"));
+    if (kept.isEmpty()) {
+        done.setIcon(QMessageBox::Information);
+        done.setText(QStringLiteral("Profile has been reset. Quorvel will now close."));
+    } else {
+        done.setIcon(QMessageBox::Warning);
+        done.setText(QStringLiteral("Profile has been reset, but these files could not be "
+                                    "deleted:\n%1\nQuorvel will now close.")
+                         .arg(kept.join(QLatin1Char('\n'))));
+    }
+    done.setStandardButtons(QMessageBox::Ok);
+    done.exec();
+
+    // Rejected first, so the caller does not write the form's values back.
+    reject();
+    QApplication::quit();
 }

@@ -227,12 +227,12 @@ RecordList _load_history()
     return load_record_file(HISTORY_PATH);
 }
 
-void _save_history(const RecordList &entries)
+bool _save_history(const RecordList &entries)
 {
-    save_record_file(HISTORY_PATH, entries);
+    return save_record_file(HISTORY_PATH, entries);
 }
 
-void _add_history_entry(const QString &url, const QString &title)
+bool _add_history_entry(const QString &url, const QString &title)
 {
     RecordList entries = _load_history();
     ordered_json entry = ordered_json::object();
@@ -240,7 +240,7 @@ void _add_history_entry(const QString &url, const QString &title)
     entry["title"] = title.toStdString();
     entry["time"] = current_record_time().toStdString();
     entries.push_back(std::move(entry));
-    _save_history(entries);
+    return _save_history(entries);
 }
 
 RecordList _load_bookmarks()
@@ -248,23 +248,23 @@ RecordList _load_bookmarks()
     return load_record_file(BOOKMARKS_PATH);
 }
 
-void _save_bookmarks(const RecordList &bookmarks)
+bool _save_bookmarks(const RecordList &bookmarks)
 {
-    save_record_file(BOOKMARKS_PATH, bookmarks);
+    return save_record_file(BOOKMARKS_PATH, bookmarks);
 }
 
-void _add_bookmark(const QString &url, const QString &title)
+bool _add_bookmark(const QString &url, const QString &title)
 {
     RecordList bookmarks = _load_bookmarks();
     for (const auto &bookmark : bookmarks) {
         if (record_has_url(bookmark, url))
-            return; // already there: the file is not even rewritten
+            return true; // already there: the file is not even rewritten
     }
     ordered_json bookmark = ordered_json::object();
     bookmark["url"] = url.toStdString();
     bookmark["title"] = title.toStdString();
     bookmarks.push_back(std::move(bookmark));
-    _save_bookmarks(bookmarks);
+    return _save_bookmarks(bookmarks);
 }
 
 QString format_record_time(std::int64_t seconds, int microseconds)

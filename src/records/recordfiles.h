@@ -21,13 +21,17 @@
 // everything that looks records up.
 using RecordList = std::vector<nlohmann::ordered_json>;
 
+// The saving functions return false when the file was not written (the
+// user has been told why through RecordFileEvents), so callers never
+// report a change that did not happen. _add_bookmark returns true when the
+// address is already there.
 RecordList _load_history();
-void _save_history(const RecordList &entries);
-void _add_history_entry(const QString &url, const QString &title);
+bool _save_history(const RecordList &entries);
+bool _add_history_entry(const QString &url, const QString &title);
 
 RecordList _load_bookmarks();
-void _save_bookmarks(const RecordList &bookmarks);
-void _add_bookmark(const QString &url, const QString &title);
+bool _save_bookmarks(const RecordList &bookmarks);
+bool _add_bookmark(const QString &url, const QString &title);
 
 // The file-level operations behind the six functions above, for any path.
 // load_record_file returns an empty list for a missing or unreadable file;
