@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 QCheckBox *add_check_box(QVBoxLayout *layout, const char *text, bool checked)
@@ -24,6 +26,32 @@ QCheckBox *add_check_box(QVBoxLayout *layout, const char *text, bool checked)
     box->setChecked(checked);
     layout->addWidget(box);
     return box;
+}
+
+// The web engine keeps its profile open until the process ends and writes
+// to its folders again after they were removed (visited links, session
+// storage, cookies held in memory). So the folders of a reset profile are
+// removed once more when the process exits, after the engine has shut down.
+QStringList &folders_to_remove_at_exit()
+{
+    static QStringList folders;
+    return folders;
+}
+
+void remove_folders_at_exit()
+{
+    for (const QString &folder : folders_to_remove_at_exit())
+        QDir(folder).removeRecursively();
+}
+
+void remove_again_at_exit(const QStringList &folders)
+{
+    if (folders_to_remove_at_exit().isEmpty())
+        std::atexit(remove_folders_at_exit);
+    for (const QString &folder : folders) {
+        if (!folders_to_remove_at_exit().contains(folder))
+            folders_to_remove_at_exit().append(folder);
+    }
 }
 
 } // namespace
@@ -202,10 +230,12 @@ void SettingsDialog::_reset_profile()
             kept.append(QDir::toNativeSeparators(path));
     }
     // Whatever cannot be removed of the web engine's folders stays.
-    for (const QString &folder : {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH}) {
+    const QStringList folders = {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH};
+    for (const QString &folder : folders) {
         if (QFileInfo(folder).isDir())
             QDir(folder).removeRecursively();
     }
+    remove_again_at_exit(folders);
 
     QMessageBox done(this);
     done.setWindowTitle(QStringLiteral("Profile Reset"));
