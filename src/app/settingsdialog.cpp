@@ -2,6 +2,7 @@
 
 #include "app/datalocations.h"
 #include "engines/searchengines.h"
+#include "records/recordfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,6 +221,10 @@ void SettingsDialog::_reset_profile()
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes)
         return;
+
+    // Nothing may write the history or bookmarks again before the program
+    // ends (a visit recorded half a second after a page changed, say).
+    stop_saving_record_files();
 
     // A file that stays would bring the old profile back at the next start,
     // so the user must hear which ones could not go.

@@ -456,9 +456,14 @@ void Browser::_build_side_panels()
     connect(_bookmarks_panel, &RecordPanel::delete_requested, this, &Browser::_delete_bookmark);
 
     // A record file that could not be read or written: the user hears of it
-    // once, long enough to read where the old file went.
+    // once, long enough to read where the old file went. Shown after the
+    // operation that met it has finished, so its own message ("Bookmarked:
+    // …") does not replace the notice.
     connect(RecordFileEvents::instance(), &RecordFileEvents::problem, this,
-            [this](const QString &message) { statusBar()->showMessage(message, 10000); });
+            [this](const QString &message) {
+                QTimer::singleShot(0, this,
+                                   [this, message] { statusBar()->showMessage(message, 10000); });
+            });
 }
 
 void Browser::_toggle_history_panel()

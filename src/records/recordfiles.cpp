@@ -30,6 +30,14 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Paths of record files deleted by a profile reset: never written again by
+// this process.
+QSet<QString> &stopped_paths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
 void block(const QString &path)
 {
     if (blocked_paths().contains(path))
@@ -212,7 +220,7 @@ RecordList load_record_file(const QString &path)
 
 bool save_record_file(const QString &path, const RecordList &records)
 {
-    if (blocked_paths().contains(path))
+    if (blocked_paths().contains(path) || stopped_paths().contains(path))
         return false;
     if (!write_file_atomically(path, serialize_records(records, platform_line_end()))) {
         RecordFileEvents::instance()->report(
@@ -220,6 +228,12 @@ bool save_record_file(const QString &path, const RecordList &records)
         return false;
     }
     return true;
+}
+
+void stop_saving_record_files()
+{
+    stopped_paths().insert(HISTORY_PATH);
+    stopped_paths().insert(BOOKMARKS_PATH);
 }
 
 RecordList _load_history()

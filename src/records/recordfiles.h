@@ -39,6 +39,13 @@ bool _add_bookmark(const QString &url, const QString &title);
 RecordList load_record_file(const QString &path);
 bool save_record_file(const QString &path, const RecordList &records);
 
+// Refuses, silently and until the program ends, every later save of the
+// history and bookmark files at their present paths. A profile reset calls
+// it before deleting them, so a visit still waiting for its timer, or any
+// other late save, cannot bring a file back between the reset and the end
+// of the program.
+void stop_saving_record_files();
+
 // The files' layout: two-space indentation, raw UTF-8, only the escapes JSON
 // requires, the given line end, no final line end, "[]" for an empty list.
 QByteArray serialize_records(const RecordList &records, const char *line_end);

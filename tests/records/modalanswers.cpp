@@ -26,10 +26,18 @@ void ModalAnswers::_poll()
     QWidget *window = QApplication::activePopupWidget();
     if (!window)
         window = QApplication::activeModalWidget();
-    if (!window || window == _last || !window->isVisible())
+    if (!window || !window->isVisible())
         return;
-    _last = window;
+    // A window answered once is done with, even while it shows again for
+    // a moment between two boxes that it opened.
+    _answered_windows.removeAll(QPointer<QWidget>());
+    if (_answered_windows.contains(QPointer<QWidget>(window)))
+        return;
+    _answered_windows.append(window);
     ++_answered;
+    if (qEnvironmentVariableIsSet("MODAL_ANSWERS_TRACE"))
+        qInfo("answering %s \"%s\"", window->metaObject()->className(),
+              qPrintable(window->windowTitle()));
     _steps.takeFirst()(window);
 }
 

@@ -49,7 +49,7 @@ private:
     void _poll();
 
     QList<Step> _steps;
-    QPointer<QWidget> _last;
+    QList<QPointer<QWidget>> _answered_windows;
     QTimer _timer;
     int _answered = 0;
 };

@@ -163,14 +163,22 @@ class TestRecordsWindow : public QObject
     QStringList context_menu(BrowserTab *tab, const QString &element_id,
                              const QString &choose = QString())
     {
+        if (!webtest::wait_for_js(tab->page(),
+                                  QStringLiteral("!!document.getElementById('%1')").arg(element_id)))
+            return {QStringLiteral("<no element>")};
         const QPoint pos = element_center(tab->page(), element_id);
         ModalAnswers answers;
         QStringList entries;
         answers.then(ModalAnswers::answer_menu(&entries, choose));
         QWidget *target = tab->focusProxy() ? tab->focusProxy() : tab;
-        QTest::mouseMove(target, pos);
-        QTest::mouseClick(target, Qt::RightButton, {}, pos);
-        if (!QTest::qWaitFor([&] { return answers.done(); }, 10000))
+        // A page that has only just loaded may not take input yet: click again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+            QTest::mouseMove(target, pos);
+            QTest::mouseClick(target, Qt::RightButton, {}, pos);
+            shown = QTest::qWaitFor([&] { return answers.done(); }, 3000);
+        }
+        if (!shown)
             return {QStringLiteral("<no menu>")};
         // Let the menu's exec return and the chosen command finish.
         QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000);
@@ -302,8 +310,10 @@ private slots:
             QCOMPARE(rows[i].text, expected_texts[i]);
         }
 
-        // Deleting A's row removes every visit of A, keeps the rest, note included.
+        // Deleting A's row removes every visit of A, keeps the rest, note
+        // included; the click on the button does not open the row.
         QTest::mouseClick(row_delete_button(_browser->_history_list, 0), Qt::LeftButton);
+        QVERIFY(_browser->url_bar->text() != QStringLiteral("https://a.example/"));
         const RecordList left = _load_history();
         QCOMPARE(left.size(), std::size_t(4));
         QCOMPARE(left[1], ordered_json("a note someone wrote"));
@@ -428,9 +438,9 @@ private slots:
         write_file(HISTORY_PATH, "[{\"url\": ");
         _browser->_toggle_history_panel();
         QCOMPARE(_browser->_history_list->count(), 0);
-        QVERIFY2(_browser->statusBar()->currentMessage().contains(
-                     QDir::toNativeSeparators(HISTORY_PATH + ".bad")),
-                 qPrintable(_browser->statusBar()->currentMessage()));
+        QTRY_VERIFY2(_browser->statusBar()->currentMessage().contains(
+                         QDir::toNativeSeparators(HISTORY_PATH + ".bad")),
+                     qPrintable(_browser->statusBar()->currentMessage()));
         QCOMPARE(read_file(HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
     }
 
@@ -479,19 +489,21 @@ private slots:
     {
         QVERIFY(make_browser(true));
         BrowserTab *tab = _browser->add_tab(QUrl(), /*skip_home=*/true);
-        QSignalSpy titles(tab, &QWebEngineView::titleChanged);
-        tab->setUrl(QUrl(url("/b")));
-        QTRY_VERIFY_WITH_TIMEOUT(titles.contains(QVariantList{QStringLiteral("Page B")}), 5000);
-        if (QFileInfo::exists(HISTORY_PATH))
-            QSKIP("the page took longer than the recording delay");
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
+        QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), QStringList{url("/b")}, 5000);
 
+        // A visit still waiting for its timer when its tab goes away.
+        _browser->_record_history(tab, QUrl(url("/a")));
         const QPointer<BrowserTab> alive(tab);
         _browser->close_tab(_browser->tabs->indexOf(tab));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
+        QCOMPARE(_load_history().size(), std::size_t(1));
 
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), QStringList{url("/b")}, 5000);
-        QCOMPARE(record_title(_load_history()[0]), QStringLiteral("Page B"));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), (QStringList{url("/b"), url("/a")}),
+                                  5000);
+        QCOMPARE(record_title(_load_history()[1]), QStringLiteral("Page B"));
     }
 
     // ---- Context menu ------------------------------------------------------
@@ -557,19 +569,22 @@ private slots:
         BrowserTab *tab = _browser->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
 
+        // The end of a load clears the status bar, so look at every message shown.
+        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
         QVERIFY(context_menu(tab, "text", "Bookmark").contains("Bookmark"));
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
         QCOMPARE(record_title(_load_bookmarks()[0]), QStringLiteral("Menu Page"));
-        QCOMPARE(_browser->statusBar()->currentMessage(), QStringLiteral("Bookmarked: Menu Page"));
+        QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmarked: Menu Page")}));
 
         // The next menu reads the file anew.
         QVERIFY(context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
         QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("[]"));
-        QCOMPARE(_browser->statusBar()->currentMessage(), QStringLiteral("Bookmark removed"));
+        QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmark removed")}));
 
         // A private tab's page can be bookmarked too.
         _browser->_add_private_tab();
         BrowserTab *private_tab = _browser->current_view();
+        QVERIFY(webtest::wait_for_load(private_tab->page())); // its home page
         QVERIFY(webtest::load(private_tab->page(), QUrl(url("/menu"))));
         context_menu(private_tab, "text", "Bookmark");
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
@@ -579,7 +594,14 @@ private slots:
     {
         QVERIFY(make_browser(false));
         BrowserTab *tab = _browser->current_view();
-        QStatusBar *status = _browser->statusBar();
+        // The end of a load clears the status bar, so look at every message shown.
+        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        auto said = [&messages](const QString &prefix) {
+            int count = 0;
+            for (const QVariantList &message : std::as_const(messages))
+                count += message.value(0).toString().startsWith(prefix) ? 1 : 0;
+            return count;
+        };
 
         // The start page and a blank page: nothing stored, nothing said.
         QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
@@ -587,29 +609,44 @@ private slots:
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
         _browser->_bookmark_current_tab();
         QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
-        QCOMPARE(status->currentMessage(), QString());
+        QCOMPARE(said("Bookmarked"), 0);
 
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
+        QTRY_COMPARE(tab->title(), QStringLiteral("Page A"));
         _browser->_bookmark_current_tab();
-        status->clearMessage();
+        _browser->statusBar()->clearMessage();
         _browser->_bookmark_current_tab();
-        QCOMPARE(status->currentMessage(), QStringLiteral("Bookmarked: Page A"));
+        QCOMPARE(said("Bookmarked: Page A"), 2);
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
 
         // Removing a bookmark that is not there still rewrites the file and says so.
         write_file(BOOKMARKS_PATH, "[ ]");
         _browser->_unbookmark_current_tab();
         QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("[]"));
-        QCOMPARE(status->currentMessage(), QStringLiteral("Bookmark removed"));
+        QCOMPARE(said("Bookmark removed"), 1);
 
         // A file that can neither be read nor moved aside: no success is claimed.
+        messages.clear();
         write_file(BOOKMARKS_PATH, "{broken");
         QVERIFY(QDir().mkpath(BOOKMARKS_PATH + ".bad/x"));
         _browser->_bookmark_current_tab();
-        QVERIFY(status->currentMessage().startsWith(QStringLiteral("Could not read")));
         _browser->_unbookmark_current_tab();
-        QVERIFY(status->currentMessage().startsWith(QStringLiteral("Could not read")));
+        QTRY_COMPARE(said("Could not read"), 1);
+        QTest::qWait(50);
+        QCOMPARE(said("Could not read"), 1);
+        QCOMPARE(said("Bookmark"), 0);
         QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("{broken"));
+
+        // A damaged file that can be moved aside: the notice comes after "Bookmarked: ".
+        messages.clear();
+        QVERIFY(QDir(BOOKMARKS_PATH + ".bad").removeRecursively());
+        _browser->_bookmark_current_tab();
+        QTRY_COMPARE(said("Could not read"), 1);
+        QVERIFY(messages.last().value(0).toString().contains(
+            QDir::toNativeSeparators(BOOKMARKS_PATH + ".bad")));
+        QCOMPARE(said("Bookmarked: Page A"), 1);
+        QCOMPARE(read_file(BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
+        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
     }
 
     void menuEntriesAreInsertedInOrder_data()
@@ -787,6 +824,27 @@ private slots:
         }
     }
 
+    void visitPendingAtResetIsNotWritten()
+    {
+        QVERIFY(make_browser(true));
+        write_file(SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        _browser->_record_history(_browser->current_view(), QUrl(url("/a")));
+
+        ModalAnswers answers;
+        answers.then([](QWidget *dialog) {
+            ModalAnswers::click_later(button_with_text(dialog, QStringLiteral("Reset Profile")));
+        });
+        answers.then(ModalAnswers::answer_box(QMessageBox::Yes));
+        answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
+        _browser->_open_settings();
+        QVERIFY(answers.done());
+        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
+        QTest::qWait(700);
+        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+        _browser->_bookmark_current_tab();
+        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+    }
+
     void resetProfileAnsweredNoChangesNothing()
     {
         const QByteArray stored = "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}";
@@ -882,14 +940,19 @@ int run_reset_profile_child(int argc, char *argv[])
     });
     answers.then(ModalAnswers::answer_box(QMessageBox::Yes));
     answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
+    bool opened = false;
     QObject::connect(window.current_view(), &QWebEngineView::loadFinished, &window,
-                     [&window](bool) {
-                         if (window.current_view()->url().path() == QLatin1String("/cookie"))
-                             QTimer::singleShot(0, &window, [&window] { window._open_settings(); });
+                     [&window, &opened](bool) {
+                         if (opened || window.current_view()->url().path() != QLatin1String("/cookie"))
+                             return;
+                         opened = true;
+                         QTimer::singleShot(0, &window, [&window] { window._open_settings(); });
                      });
     window.current_view()->setUrl(cookie_page);
-    QTimer::singleShot(45000, &app, [] {
-        fprintf(stderr, "reset child: timed out\n");
+    QTimer::singleShot(45000, &app, [&answers] {
+        QWidget *modal = QApplication::activeModalWidget();
+        fprintf(stderr, "reset child: timed out after %d answers; modal window: %s\n",
+                answers.answered(), modal ? modal->metaObject()->className() : "none");
         std::_Exit(3);
     });
     const int status = app.exec();
