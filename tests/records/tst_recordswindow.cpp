@@ -181,7 +181,8 @@ class TestRecordsWindow : public QObject
         if (!shown)
             return {QStringLiteral("<no menu>")};
         // Let the menu's exec return and the chosen command finish.
-        QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000);
+        if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000))
+            entries << QStringLiteral("<menu stayed open>");
         return entries;
     }
 
