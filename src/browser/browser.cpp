@@ -1,6 +1,8 @@
 #include "browser/browser.h"
 
 #include "app/datalocations.h"
+#include "app/settingsdialog.h"
+#include "app/settingsfile.h"
 #include "browser/addressinput.h"
 #include "browser/backgroundrule.h"
 #include "browser/browsertab.h"
@@ -11,8 +13,13 @@
 #include "engines/pagescripts.h"
 #include "engines/scriptpolicy.h"
 #include "engines/searchengines.h"
+#include "records/recordfileevents.h"
+#include "records/recordfiles.h"
+#include "records/recordpanel.h"
+#include "records/recordrows.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -21,12 +28,14 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -599,89 +608,185 @@ void Browser::changeEvent(QEvent *event)
 
 void Browser::_build_side_panels()
 {
-    // TODO(records): the two panels' widgets.
-    _history_panel = new QWidget;
-    _history_panel->hide();
-    _history_list = new QListWidget(_history_panel);
-    _bookmarks_panel = new QWidget;
-    _bookmarks_panel->hide();
-    _bookmarks_list = new QListWidget(_bookmarks_panel);
+    _history_panel = new RecordPanel(QStringLiteral("  Search History"));
+    _history_list = _history_panel->list();
+    connect(_history_panel, &RecordPanel::delete_all_requested, this,
+            &Browser::_confirm_delete_all_history);
+    connect(_history_list, &QListWidget::itemClicked, this, &Browser::_on_history_item_clicked);
+    connect(_history_panel, &RecordPanel::delete_requested, this,
+            &Browser::_delete_history_entry);
+
+    _bookmarks_panel = new RecordPanel(QStringLiteral("  Bookmarks"));
+    _bookmarks_list = _bookmarks_panel->list();
+    connect(_bookmarks_panel, &RecordPanel::delete_all_requested, this,
+            &Browser::_confirm_delete_all_bookmarks);
+    connect(_bookmarks_list, &QListWidget::itemClicked, this, &Browser::_on_bookmark_clicked);
+    connect(_bookmarks_panel, &RecordPanel::delete_requested, this, &Browser::_delete_bookmark);
+
+    // A record file that could not be read or written: the user hears of it
+    // once, long enough to read where the old file went. Shown after the
+    // operation that met it has finished, so its own message ("Bookmarked:
+    // …") does not replace the notice.
+    connect(RecordFileEvents::instance(), &RecordFileEvents::problem, this,
+            [this](const QString &message) {
+                QTimer::singleShot(0, this,
+                                   [this, message] { statusBar()->showMessage(message, 10000); });
+            });
 }
 
 void Browser::_toggle_history_panel()
 {
-    // TODO(records)
+    const bool visible = !_history_panel->isHidden();
+    if (!visible) {
+        _refresh_history_panel();
+        _bookmarks_panel->hide();
+    }
+    _history_panel->setVisible(!visible);
 }
 
 void Browser::_toggle_bookmarks_panel()
 {
-    // TODO(records)
+    const bool visible = !_bookmarks_panel->isHidden();
+    if (!visible) {
+        _refresh_bookmarks_panel();
+        _history_panel->hide();
+    }
+    _bookmarks_panel->setVisible(!visible);
 }
 
 void Browser::_refresh_history_panel()
 {
-    // TODO(records)
+    _history_panel->set_rows(history_rows(_load_history()));
 }
 
 void Browser::_refresh_bookmarks_panel()
 {
-    // TODO(records)
+    _bookmarks_panel->set_rows(bookmark_rows(_load_bookmarks()));
 }
 
 void Browser::_on_history_item_clicked(QListWidgetItem *item)
 {
-    // TODO(records)
-    Q_UNUSED(item);
+    const QString url = item->data(Qt::UserRole).toString();
+    if (url.isEmpty())
+        return;
+    url_bar->setText(url);
+    navigate_to_url();
 }
 
 void Browser::_on_bookmark_clicked(QListWidgetItem *item)
 {
-    // TODO(records)
-    Q_UNUSED(item);
+    _on_history_item_clicked(item);
 }
 
 void Browser::_delete_history_entry(const QString &url)
 {
-    // TODO(records)
-    Q_UNUSED(url);
+    _save_history(records_without_row(_load_history(), url));
+    _refresh_history_panel();
 }
 
 void Browser::_delete_bookmark(const QString &url)
 {
-    // TODO(records)
-    Q_UNUSED(url);
+    _save_bookmarks(records_without_row(_load_bookmarks(), url));
+    _refresh_bookmarks_panel();
 }
 
 void Browser::_confirm_delete_all_history()
 {
-    // TODO(records)
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Delete All History"),
+        QStringLiteral("Are you sure you want to delete your entire search history?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    _save_history({});
+    _refresh_history_panel();
 }
 
 void Browser::_confirm_delete_all_bookmarks()
 {
-    // TODO(records)
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Delete All Bookmarks"),
+        QStringLiteral("Are you sure you want to delete all your bookmarks?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    _save_bookmarks({});
+    _refresh_bookmarks_panel();
 }
 
 void Browser::_record_history(BrowserTab *tab, const QUrl &qurl)
 {
-    // TODO(records)
-    Q_UNUSED(tab);
-    Q_UNUSED(qurl);
+    if (tab->_is_private)
+        return;
+    const QString url = qurl.toString();
+    if (is_placeholder_address(url))
+        return;
+
+    // The tab may be closed and destroyed before the visit is written; the
+    // visit then keeps the last title the tab had. Its connection and timer
+    // live on a small object of their own, gone once the visit is written
+    // (or with the window, which drops visits still pending).
+    auto *visit = new QObject(this);
+    auto last_title = std::make_shared<QString>(tab->title());
+    connect(tab, &QWebEngineView::titleChanged, visit,
+            [last_title](const QString &title) { *last_title = title; });
+    const QPointer<BrowserTab> alive(tab);
+    QTimer::singleShot(500, visit, [visit, alive, last_title, url] {
+        _add_history_entry(url, alive ? alive->title() : *last_title);
+        visit->deleteLater();
+    });
 }
 
 void Browser::_bookmark_current_tab()
 {
-    // TODO(records)
+    BrowserTab *tab = current_view();
+    const QString url = tab->url().toString();
+    const QString title = tab->title();
+    if (is_placeholder_address(url))
+        return;
+    if (_add_bookmark(url, title))
+        statusBar()->showMessage(QStringLiteral("Bookmarked: ") + title, 3000);
 }
 
 void Browser::_unbookmark_current_tab()
 {
-    // TODO(records)
+    const QString url = current_view()->url().toString();
+    RecordList kept;
+    for (auto &bookmark : _load_bookmarks()) {
+        if (!record_has_url(bookmark, url))
+            kept.push_back(std::move(bookmark));
+    }
+    if (_save_bookmarks(kept))
+        statusBar()->showMessage(QStringLiteral("Bookmark removed"), 3000);
 }
 
 // ---- Settings ------------------------------------------------------------------
 
 void Browser::_open_settings()
 {
-    // TODO(records): the editing form.
+    // The form shows what the file holds now, not what this window started with.
+    const SettingsRead stored = load_settings();
+    if (!stored.set_aside_path.isEmpty())
+        statusBar()->showMessage(
+            QStringLiteral("The settings file could not be read. It was kept as %1.")
+                .arg(QDir::toNativeSeparators(stored.set_aside_path)),
+            10000);
+    const Settings current =
+        stored.record && !stored.record->empty() ? *stored.record : Settings::object();
+
+    SettingsDialog dialog(current, this, /*first_run=*/false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!save_settings(dialog.get_settings())) {
+        QMessageBox::warning(this, QStringLiteral("Settings Not Saved"),
+                             QStringLiteral("The settings could not be written to %1.")
+                                 .arg(QDir::toNativeSeparators(SETTINGS_PATH)));
+        return;
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Restart Required"));
+    box.setText(QStringLiteral("Settings saved. Restart Quorvel for changes to take effect."));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }

@@ -18,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class QWebEngineProfile;
+class RecordPanel;
 
 class Browser final : public QMainWindow
 {
@@ -96,9 +97,9 @@ public:
     QString disable_ai_js;
     QString home_html;
     QTabWidget *tabs = nullptr;
-    QWidget *_history_panel = nullptr;
+    RecordPanel *_history_panel = nullptr;
     QListWidget *_history_list = nullptr;
-    QWidget *_bookmarks_panel = nullptr;
+    RecordPanel *_bookmarks_panel = nullptr;
     QListWidget *_bookmarks_list = nullptr;
     QLineEdit *url_bar = nullptr;
     QAction *zoom_label = nullptr;

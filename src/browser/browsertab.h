@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWebEngineView>
 
+class QMenu;
 class QWebEngineProfile;
 
 class BrowserTab final : public QWebEngineView
@@ -36,6 +37,9 @@ public:
     void _unbookmark_tab();
     void _open_inspect();
     void _save_image_as(const QUrl &image_url);
+    // The standard menu for the latest request with the program's entries
+    // added; the caller owns it. contextMenuEvent shows it.
+    QMenu *_build_context_menu();
 
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType window_type) override;
