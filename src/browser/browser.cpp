@@ -19,6 +19,8 @@
 #include "records/recordrows.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -489,6 +491,27 @@ void Browser::_print_next_pdf(BrowserTab *tab)
         if (owner && !owner->_pdf_requests.isEmpty())
             _print_next_pdf(owner);
     });
+}
+
+bool Browser::_has_pending_prints() const
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        const auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
+        if (tab && !tab->_pdf_requests.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void Browser::_finish_pending_prints(int timeout_ms)
+{
+    // The web engine crashes when a page is destroyed while it prints, and
+    // the user's document would be lost: a window closed mid-print lets its
+    // PDFs land before it goes.
+    QElapsedTimer waited;
+    waited.start();
+    while (_has_pending_prints() && waited.elapsed() < timeout_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
 void Browser::_handle_print_pdf(const QByteArray &pdf_data, const QString &save_path)

@@ -61,6 +61,9 @@ public:
     void _handle_print_pdf(const QByteArray &pdf_data, const QString &save_path);
     void _toggle_devtools();
     void _toggle_fullscreen();
+    bool _has_pending_prints() const;
+    // Runs events until every PDF asked for has been written (or the time is up).
+    void _finish_pending_prints(int timeout_ms = 60000);
 
     // Background tabs.
     bool _is_static_site(BrowserTab *tab) const;
@@ -133,4 +136,5 @@ private:
     // Expires with the members, before the tabs are destroyed: late
     // print results check it.
     std::shared_ptr<int> _alive_token = std::make_shared<int>(0);
+
 };

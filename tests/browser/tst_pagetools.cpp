@@ -509,6 +509,27 @@ private slots:
         QCOMPARE(window->tabs->count(), 1);
     }
 
+    void closingTheWindowWhilePrintingKeepsThePdf()
+    {
+        auto window = _settled_window();
+        QVERIFY(window);
+        QVERIFY(add_page(*window, pages_html(2)));
+        window->show();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("window-closed.pdf"));
+        window->_save_file_dialog = [&](QWidget *, const QString &, const QString &,
+                                        const QString &) { return path; };
+        window->_print_page();
+        // The window closes as usual; what start-up does after the event
+        // loop has ended lets the PDF land before the pages go.
+        QVERIFY(window->close());
+        QVERIFY(window->_has_pending_prints());
+        window->_finish_pending_prints();
+        QVERIFY(!window->_has_pending_prints());
+        QVERIFY(read_all(path).contains("/Count 2"));
+        window.reset();
+    }
+
     // ---- Developer tools -------------------------------------------------------
 
     void devtoolsToggle()
