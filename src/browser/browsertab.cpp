@@ -1,0 +1,134 @@
+#include "browser/browsertab.h"
+
+#include "browser/browser.h"
+#include "engines/scriptpolicy.h"
+#include "records/pagecontextmenu.h"
+#include "records/recordfiles.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+BrowserTab::BrowserTab(const QString &experience, const QString &logo_js,
+                       const QString &disable_ai_js, const QString &search_results_logo_js,
+                       bool block_promos, QWebEngineProfile *profile, QWidget *parent)
+    : QWebEngineView(parent)
+{
+    if (profile)
+        setPage(new QWebEnginePage(profile, this));
+    this->experience = experience;
+    this->logo_js = logo_js;
+    this->disable_ai_js = disable_ai_js;
+    this->search_results_logo_js = search_results_logo_js;
+    this->block_promos = block_promos;
+    // These come before every connection the window makes, so the AI-page
+    // rules see an address change before the URL bar and the history do.
+    connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);
+    if (!disable_ai_js.isEmpty())
+        connect(this, &QWebEngineView::urlChanged, this, &BrowserTab::_block_ai_url);
+}
+
+BrowserTab::~BrowserTab()
+{
+    delete _devtools;
+    // The web engine crashes when a page is destroyed while it prints. Such
+    // a page outlives its tab: the print's answer deletes it.
+    if (!_pdf_requests.isEmpty())
+        page()->setParent(nullptr);
+}
+
+QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)
+{
+    for (QObject *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto *browser = qobject_cast<Browser *>(ancestor))
+            return browser->_add_tab_for_opener(this);
+    }
+    return QWebEngineView::createWindow(window_type);
+}
+
+void BrowserTab::_inject(bool ok)
+{
+    const ScriptFields fields{logo_js, search_results_logo_js, disable_ai_js};
+    // Main world, no result wanted: the page runs them in this order.
+    for (const QString &script :
+         scripts_to_inject(ok, experience, url().toString(), fields, block_promos))
+        page()->runJavaScript(script);
+}
+
+void BrowserTab::_block_ai_url(const QUrl &qurl)
+{
+    const QString target = ai_redirect_for(qurl.toString());
+    if (target.isNull())
+        return;
+    // Loading from inside the engine's own urlChanged makes it take up the
+    // AI page again, and again; so the load waits until this change has
+    // reached every receiver. The engine's last report is then the
+    // rewritten address, which is what the URL bar ends up showing.
+    const QUrl rewritten(target);
+    QTimer::singleShot(0, this, [this, rewritten] { setUrl(rewritten); });
+}
+
+QMenu *BrowserTab::_build_context_menu()
+{
+    QMenu *menu = createStandardContextMenu();
+    const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
+
+    PageMenuRequest wanted;
+    if (request) {
+        wanted.media_url = request->mediaUrl();
+        wanted.media_is_image =
+            request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage;
+    }
+    wanted.page_url = url().toString();
+    wanted.bookmarks = _load_bookmarks();
+    wanted.has_devtools = _devtools != nullptr;
+
+    const PageMenuEntries entries = add_page_menu_entries(menu, wanted);
+    if (entries.save_image) {
+        const QUrl image_url = wanted.media_url;
+        connect(entries.save_image, &QAction::triggered, this,
+                [this, image_url] { _save_image_as(image_url); });
+    }
+    if (entries.bookmark)
+        connect(entries.bookmark, &QAction::triggered, this, &BrowserTab::_bookmark_tab);
+    if (entries.unbookmark)
+        connect(entries.unbookmark, &QAction::triggered, this, &BrowserTab::_unbookmark_tab);
+    if (entries.inspect)
+        connect(entries.inspect, &QAction::triggered, this, &BrowserTab::_open_inspect);
+    return menu;
+}
+
+void BrowserTab::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QPointer<QMenu> menu = _build_context_menu();
+    menu->exec(event->globalPos());
+    // The chosen command has run inside exec; the menu is built anew next time.
+    delete menu.data();
+}
+
+void BrowserTab::_bookmark_tab()
+{
+    if (auto *browser = qobject_cast<Browser *>(window()))
+        browser->_bookmark_current_tab();
+}
+
+void BrowserTab::_unbookmark_tab()
+{
+    if (auto *browser = qobject_cast<Browser *>(window()))
+        browser->_unbookmark_current_tab();
+}
+
+void BrowserTab::_open_inspect()
+{
+    if (auto *browser = qobject_cast<Browser *>(window()))
+        browser->_toggle_devtools();
+}
+
+void BrowserTab::_save_image_as(const QUrl &image_url)
+{
+    // TODO(netdl)
+    Q_UNUSED(image_url);
+}
