@@ -1,6 +1,6 @@
 // quorvel-filter-check: runs the filter engine over a file of requests.
 //
-//   quorvel-filter-check LIST REQUESTS.tsv [--stats] [--explain]
+//   quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]
 //
 // LIST is a filter list (EasyList syntax). REQUESTS.tsv has a header line,
 // then one request per line: url, source_url and an optional type (default
@@ -8,8 +8,9 @@
 // order: "1" blocked, "0" not. --explain adds, after a tab, the filter that
 // decided (the exception, when one spared the request). --stats also
 // prints to stderr the median build time of 7 builds, the mean check time
-// per request (median of 5 passes), the number blocked, the engine's
-// memory after the build and the filters dropped by reason.
+// per request (median of 5 passes), the number blocked and the engine's
+// memory after the build. --counts prints to stderr what the list held and
+// the filters dropped by reason.
 #include "adblock/engine.h"
 
 #include <malloc.h>
@@ -98,7 +99,7 @@ adblock::Engine build(const std::string &list)
 
 int usage()
 {
-    std::fputs("usage: quorvel-filter-check LIST REQUESTS.tsv [--stats] [--explain]\n", stderr);
+    std::fputs("usage: quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]\n", stderr);
     return 2;
 }
 
@@ -109,10 +110,13 @@ int main(int argc, char **argv)
     const char *list_path = nullptr;
     const char *requests_path = nullptr;
     bool stats = false;
+    bool counts_wanted = false;
     bool explain = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stats") == 0)
             stats = true;
+        else if (std::strcmp(argv[i], "--counts") == 0)
+            counts_wanted = true;
         else if (std::strcmp(argv[i], "--explain") == 0)
             explain = true;
         else if (!list_path)
@@ -186,16 +190,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "blocked=%zu\n", blocked);
         std::fprintf(stderr, "memory_mb=%.2f\n",
                      static_cast<double>(heap_after > heap_before ? heap_after - heap_before : 0) / (1024.0 * 1024.0));
+    }
+    if (counts_wanted) {
         const adblock::FilterCounts &counts = engine.counts();
-        std::fprintf(stderr, "# network=%zu cosmetic=%zu comments=%zu dropped=%zu cancelled_by_badfilter=%zu\n",
-                     counts.network, counts.cosmetic, counts.comments, counts.dropped_total(),
-                     engine.stats().cancelled_by_badfilter);
+        std::fprintf(stderr, "lines=%zu\nnetwork=%zu\ncosmetic=%zu\ncomments=%zu\ndropped=%zu\n", counts.lines,
+                     counts.network, counts.cosmetic, counts.comments, counts.dropped_total());
         for (std::size_t e = 1; e < adblock::FILTER_ERROR_COUNT; ++e) {
-            if (counts.dropped[e])
-                std::fprintf(stderr, "# dropped (%s)=%zu\n",
-                             std::string(adblock::filter_error_name(static_cast<adblock::FilterError>(e))).c_str(),
-                             counts.dropped[e]);
+            std::fprintf(stderr, "dropped (%s)=%zu\n",
+                         std::string(adblock::filter_error_name(static_cast<adblock::FilterError>(e))).c_str(),
+                         counts.dropped[e]);
         }
+        std::fprintf(stderr, "cancelled by badfilter=%zu\n", engine.stats().cancelled_by_badfilter);
     }
     return 0;
 }

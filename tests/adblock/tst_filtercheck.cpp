@@ -13,6 +13,7 @@ private slots:
     void decisions_data();
     void decisions();
     void stats_lines();
+    void counts_lines();
     void errors_data();
     void errors();
 
@@ -104,12 +105,7 @@ void tst_FilterCheck::stats_lines()
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.out, QByteArray("1\n0\n1\n"));
 
-    const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
-    QStringList figures;
-    for (const QString &line : lines) {
-        if (!line.startsWith('#'))
-            figures << line;
-    }
+    const QStringList figures = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(figures.size(), 4);
     const QRegularExpression number(R"(^\d+(\.\d+)?$)");
     const QStringList names = {"build_ms", "check_us", "blocked", "memory_mb"};
@@ -118,6 +114,20 @@ void tst_FilterCheck::stats_lines()
         QVERIFY2(number.match(figures[i].section('=', 1)).hasMatch(), qPrintable(figures[i]));
     }
     QCOMPARE(figures[2], QString("blocked=2"));
+}
+
+void tst_FilterCheck::counts_lines()
+{
+    const QString path = _write("requests.tsv", "url\tsource_url\n");
+    const Run run = run_tool({_list, path, "--counts"});
+    QCOMPARE(run.exit_code, 0);
+    const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.contains("lines=7"));
+    QVERIFY(lines.contains("network=3"));
+    QVERIFY(lines.contains("cosmetic=1"));
+    QVERIFY(lines.contains("comments=2"));
+    QVERIFY(lines.contains("dropped=1"));
+    QVERIFY(lines.contains("dropped (unknown option)=1"));
 }
 
 void tst_FilterCheck::errors_data()
