@@ -124,8 +124,8 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     //    one, the filter of step 3 blocks it.
     const Request request(url, source_url, request_type_from_name(type), &_wanted_tokens);
     const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
-    const auto matches = [&](const NetworkFilter &filter, std::uint32_t key_position) {
-        return matcher.matches(filter, request, key_position);
+    const auto matches = [&](const NetworkFilter &filter, Request::TokenPlaces key_places) {
+        return matcher.matches(filter, request, key_places);
     };
 
     MatchResult result;

@@ -7,7 +7,7 @@
 namespace adblock {
 
 bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request,
-                            std::uint32_t key_position) const
+                            Request::TokenPlaces key_places) const
 {
     if (!(filter.types & request.type()))
         return false;
@@ -20,10 +20,17 @@ bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request,
             return false;
     } else {
         const std::string_view url = match_case ? request.url() : request.url_lower();
-        if (key_position != Request::NO_POSITION && filter.key_offset != NetworkFilter::NO_KEY_OFFSET) {
-            if (key_position < filter.key_offset
-                || !pattern_matches_at(filter.pattern, filter.options, url, request.host_begin(),
-                                       request.host_end(), key_position - filter.key_offset))
+        if (key_places.count != 0 && filter.key_offset != NetworkFilter::NO_KEY_OFFSET) {
+            // The key token is at a fixed offset in the pattern: a match
+            // can only start that far before one of the token's places.
+            bool found = false;
+            for (std::uint32_t i = 0; i < key_places.count && !found; ++i) {
+                const std::uint32_t place = key_places.begin[i];
+                found = place >= filter.key_offset
+                    && pattern_matches_at(filter.pattern, filter.options, url, request.host_begin(),
+                                          request.host_end(), place - filter.key_offset);
+            }
+            if (!found)
                 return false;
         } else if (!pattern_matches(filter.pattern, filter.options, url, request.host_begin(),
                                     request.host_end())) {

@@ -5,13 +5,12 @@
 
 #include "adblock/lazyregex.h"
 #include "adblock/networkfilter.h"
+#include "adblock/request.h"
 
 #include <memory>
 #include <vector>
 
 namespace adblock {
-
-class Request;
 
 class FilterMatcher
 {
@@ -23,9 +22,9 @@ public:
     {
     }
 
-    // key_position: where the URL has, once, the token the filter was
-    // found under (Request::NO_POSITION when unknown).
-    bool matches(const NetworkFilter &filter, const Request &request, std::uint32_t key_position) const;
+    // key_places: where the URL has the token the filter was found under
+    // (an empty list when unknown).
+    bool matches(const NetworkFilter &filter, const Request &request, Request::TokenPlaces key_places) const;
 
 private:
     bool _domains_match(const FilterDomains &domains, const Request &request) const;

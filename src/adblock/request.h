@@ -45,12 +45,19 @@ public:
     bool third_party() const { return _third_party; }
     TypeMask type() const { return _type; }
 
-    // The URL's distinct (wanted) token hashes, and for each where it
-    // starts in the URL, or NO_POSITION when the URL has it more than once.
-    static constexpr std::uint32_t NO_POSITION = 0xffffffffu;
+    // Where a token occurs in the URL: each place it starts, or no list at
+    // all (count 0) when it occurs too often for one to be worth keeping.
+    struct TokenPlaces
+    {
+        const std::uint32_t *begin = nullptr;
+        std::uint32_t count = 0;
+    };
+    static constexpr std::uint32_t MAX_PLACES = 8;
+
+    // The URL's distinct (wanted) token hashes, and where each occurs.
     const std::uint32_t *tokens() const { return _tokens; }
-    const std::uint32_t *token_positions() const { return _token_positions; }
     std::size_t token_count() const { return _token_count; }
+    TokenPlaces token_places(std::size_t k) const { return {_places + _place_begin[k], _place_count[k]}; }
 
     // Hashes of the page's host for "domain=", null without a page.
     const HostHashes *source_hashes() const { return _source_hashes; }
@@ -69,7 +76,9 @@ private:
     bool _third_party = true;
     TypeMask _type = type::OTHER;
     const std::uint32_t *_tokens = nullptr;
-    const std::uint32_t *_token_positions = nullptr;
+    const std::uint32_t *_place_begin = nullptr;
+    const std::uint32_t *_place_count = nullptr;
+    const std::uint32_t *_places = nullptr;
     std::size_t _token_count = 0;
     const HostHashes *_source_hashes = nullptr;
     mutable HostHashes _host_hashes;

@@ -49,10 +49,10 @@ public:
                const std::vector<std::uint64_t> &domain_hashes,
                const std::vector<FilterDomains> &domains);
 
-    // Offers the request's candidate filters to accept(filter, position),
-    // in turn, until it returns true; returns that filter, or null.
-    // position is where the URL has, once, the token the filter is filed
-    // under, or Request::NO_POSITION.
+    // Offers the request's candidate filters to accept(filter, places), in
+    // turn, until it returns true; returns that filter, or null. places
+    // are where the URL has the token the filter is filed under (none when
+    // unknown, or when it was found through the page's host).
     template<typename Accept>
     const NetworkFilter *find(const Request &request, Accept &&accept) const;
 
@@ -83,7 +83,7 @@ private:
     const Slot *_find_slot(std::uint32_t key) const;
     template<typename Accept>
     const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
-                                std::uint32_t position, Accept &accept) const;
+                                Request::TokenPlaces places, Accept &accept) const;
 
     std::vector<NetworkFilter> _filters; // runs by key, then the fallback run
     std::vector<Slot> _slots;
@@ -111,11 +111,11 @@ inline const TokenIndex::Slot *TokenIndex::_find_slot(std::uint32_t key) const
 
 template<typename Accept>
 const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
-                                        std::uint32_t position, Accept &accept) const
+                                        Request::TokenPlaces places, Accept &accept) const
 {
     for (std::uint32_t i = begin; i != end; ++i) {
         const NetworkFilter &filter = _filters[i];
-        if (_may_match(filter, type, party) && accept(filter, position))
+        if (_may_match(filter, type, party) && accept(filter, places))
             return &filter;
     }
     return nullptr;
@@ -130,12 +130,12 @@ const NetworkFilter *TokenIndex::find(const Request &request, Accept &&accept) c
     const OptionMask party = request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY;
     if (!_slots.empty()) {
         const std::uint32_t *tokens = request.tokens();
-        const std::uint32_t *positions = request.token_positions();
         for (std::size_t i = 0; i < request.token_count(); ++i) {
             if (!_key_filter.may_contain(tokens[i]))
                 continue;
             if (const Slot *slot = _find_slot(tokens[i])) {
-                if (const NetworkFilter *found = _visit(slot->begin, slot->end, type, party, positions[i], accept))
+                if (const NetworkFilter *found
+                    = _visit(slot->begin, slot->end, type, party, request.token_places(i), accept))
                     return found;
             }
         }
@@ -150,14 +150,14 @@ const NetworkFilter *TokenIndex::find(const Request &request, Accept &&accept) c
                         continue;
                     if (const Slot *slot = _find_slot(key)) {
                         if (const NetworkFilter *found
-                            = _visit(slot->begin, slot->end, type, party, Request::NO_POSITION, accept))
+                            = _visit(slot->begin, slot->end, type, party, Request::TokenPlaces{}, accept))
                             return found;
                     }
                 }
             }
         }
     }
-    return _visit(_fallback_begin, _fallback_end, type, party, Request::NO_POSITION, accept);
+    return _visit(_fallback_begin, _fallback_end, type, party, Request::TokenPlaces{}, accept);
 }
 
 } // namespace adblock
