@@ -76,6 +76,10 @@ void tst_FilterEngine::decisions_data()
     row("text then wildcard, wrong order", "/bannerx/*.gif", "https://a.com/x.gif/bannerx/", page, "other", false);
     row("token repeated in the url", "||x.com/ads/", "https://ads.com/?r=x.com/ads/", page, "other", false);
     row("token repeated, later match", "/ads/ad.js", "https://a.com/ads/x/ads/ad.js", page, "other", true);
+    row("token repeated often, last match", "/bannerq/adz",
+        "https://a.com/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/adz", page, "other", true);
+    row("token repeated often, no match", "/bannerq/adz",
+        "https://a.com/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/bannerq/ad", page, "other", false);
 
     // Regular expressions.
     row("regex", "/banner\\d+\\.gif/", "https://a.com/banner12.gif", page, "other", true);
