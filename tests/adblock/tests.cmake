@@ -1,0 +1,1 @@
+quorvel_test(tst_easylistfetch adblock/tst_easylistfetch.cpp)
