@@ -8,4 +8,9 @@ ensure_packages $QUORVEL_BUILD_PACKAGES
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target quorvel
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Built ./build/quorvel. The web engine's sandbox cannot run as root, and Quorvel"
+  echo "does not switch it off: start ./run.sh as a normal user (it uses sudo for apt)."
+  exit 1
+fi
 exec ./build/quorvel "$@"

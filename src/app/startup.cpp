@@ -1,12 +1,105 @@
 #include "app/startup.h"
 
 #include "app/datalocations.h"
+#include "app/qtcompat.h"
+#include "app/settingsdialog.h"
+#include "browser/browser.h"
+#include "engines/searchengines.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QWebEngineProfile>
+
+#if defined(Q_OS_WIN)
+#include <shobjidl.h>
+#endif
+
+QString clean_user_agent(const QString &agent, const QString &web_engine_version)
+{
+    QString cleaned = agent;
+    return cleaned.remove(QStringLiteral("QtWebEngine/") + web_engine_version
+                          + QLatin1Char(' '));
+}
+
+QString configure_profile(QWebEngineProfile *profile)
+{
+    const QString agent =
+        clean_user_agent(profile->httpUserAgent(), running_web_engine_version());
+    profile->setPersistentStoragePath(PROFILE_STORAGE_PATH);
+    profile->setCachePath(PROFILE_CACHE_PATH);
+    profile->setHttpCacheMaximumSize(52428800);
+    return agent;
+}
+
+bool is_resolvable_settings(const Settings &settings)
+{
+    const SettingsValues values = settings_values(settings);
+    return resolve_engine(values.search_engine, values.custom_url).has_value();
+}
+
+std::optional<Settings> run_first_run_gate(const Settings &initial, const DialogRunner &runner)
+{
+    SettingsDialog dialog(initial, nullptr, /*first_run=*/true);
+    const int result = runner ? runner(&dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.get_settings();
+}
+
+std::optional<Settings> settings_for_start(const DialogRunner &runner)
+{
+    const SettingsRead stored = load_settings();
+    if (!stored.set_aside_path.isEmpty()) {
+        QMessageBox::warning(
+            nullptr, QStringLiteral("Quorvel"),
+            QStringLiteral("The settings file could not be read. It was kept as %1, and "
+                           "Quorvel starts with new settings.")
+                .arg(stored.set_aside_path));
+    }
+    if (stored.record && is_complete_settings(*stored.record)
+        && is_resolvable_settings(*stored.record))
+        return stored.record;
+
+    // An incomplete record starts from the defaults; a complete one whose
+    // engine cannot be used is offered back with its own values to mend.
+    const bool mend = stored.record && is_complete_settings(*stored.record);
+    std::optional<Settings> chosen =
+        run_first_run_gate(mend ? *stored.record : Settings::object(), runner);
+    if (chosen)
+        save_settings(*chosen);
+    return chosen;
+}
 
 int run_quorvel(int argc, char *argv[])
 {
     init_data_locations(executable_dir(argv[0]));
+
+#if defined(Q_OS_WIN)
+    SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
+#endif
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+
+    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
+    const QString user_agent = configure_profile(profile);
+
+    const std::optional<Settings> settings = settings_for_start();
+    if (!settings)
+        return 0;
+    const SettingsValues values = settings_values(*settings);
+
+    profile->setPersistentCookiesPolicy(values.save_cookies
+                                            ? QWebEngineProfile::ForcePersistentCookies
+                                            : QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpUserAgent(user_agent);
+
+    Browser window(values.search_engine, values.experience, values.disable_ai,
+                   values.block_promos, values.custom_url, profile, values.enable_history);
+    window.showMaximized();
+    return app.exec();
 }

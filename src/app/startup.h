@@ -2,4 +2,41 @@
 // web profile, the settings and the first-run gate, then the main window.
 #pragma once
 
+#include "app/settingsfile.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWebEngineProfile;
+class QWidget;
+
+inline constexpr const char *CHROMIUM_FLAGS =
+    "--disable-background-networking --disable-default-apps --disable-extensions "
+    "--disable-sync --disable-translate --no-first-run ";
+
+// The agent without "QtWebEngine/<version> " (every occurrence).
+QString clean_user_agent(const QString &agent, const QString &web_engine_version);
+
+// Storage, cache and cache size of the named profile; returns the cleaned
+// user agent, which is set later, once the settings are known.
+QString configure_profile(QWebEngineProfile *profile);
+
+// Whether the main window can be built from a complete record: its engine
+// key names a catalogue entry, or is the custom marker with an address.
+bool is_resolvable_settings(const Settings &settings);
+
+// Runs the settings dialog in its first-run form on `initial` and returns
+// the accepted record, or nothing when the dialog was closed. The runner
+// is replaceable so tests can answer the dialog.
+using DialogRunner = std::function<int(QWidget *dialog)>;
+std::optional<Settings> run_first_run_gate(const Settings &initial,
+                                           const DialogRunner &runner = {});
+
+// The record start-up goes on with: the stored one when it is complete and
+// usable, otherwise the one the first-run dialog returns (already saved).
+// Nothing when the user closed the dialog.
+std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
+
 int run_quorvel(int argc, char *argv[]);

@@ -1,0 +1,55 @@
+#include "browser/addressinput.h"
+
+#include "engines/searchengines.h"
+
+namespace {
+
+QString search_address(const QString &query, const QString &search_url)
+{
+    QString search_template = search_url;
+    if (!search_template.contains(QLatin1String("{}")))
+        search_template = find_search_engine(GOOGLE_SEARCH)->search_url;
+    // The query goes in as typed; the URL parser encodes what it must.
+    return expand_search_template(search_template, query);
+}
+
+} // namespace
+
+QString address_for_input(const QString &typed, const QString &search_url)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    const bool has_blank = text.contains(QLatin1Char(' '));
+    if (!text.contains(QLatin1Char('.')) && !has_blank)
+        return search_address(text, search_url);
+    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
+        return text;
+    // Several words ("how to cook rice."): a blank before the first "/"
+    // would make "https://" + text no address at all, so search them.
+    if (has_blank) {
+        const int slash = text.indexOf(QLatin1Char('/'));
+        const int blank = text.indexOf(QLatin1Char(' '));
+        if (slash < 0 || blank < slash)
+            return search_address(text, search_url);
+    }
+    return QStringLiteral("https://") + text;
+}
+
+QString tab_text_for_title(const QString &title, bool is_private)
+{
+    QString text = title;
+    const QList<uint> code_points = title.toUcs4();
+    if (code_points.size() > 25)
+        text = QString::fromUcs4(reinterpret_cast<const char32_t *>(code_points.constData()), 25)
+             + QChar(0x2026);
+    if (is_private)
+        text.prepend(QString::fromUtf8("\U0001F512 "));
+    return text;
+}
+
+bool is_placeholder_address(const QString &address)
+{
+    return address.isEmpty() || address == QLatin1String("about:blank")
+        || address == QLatin1String("about:home");
+}

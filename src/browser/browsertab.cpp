@@ -1,0 +1,80 @@
+#include "browser/browsertab.h"
+
+#include "browser/browser.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+BrowserTab::BrowserTab(const QString &experience, const QString &logo_js,
+                       const QString &disable_ai_js, const QString &search_results_logo_js,
+                       bool block_promos, QWebEngineProfile *profile, QWidget *parent)
+    : QWebEngineView(parent)
+{
+    if (profile)
+        setPage(new QWebEnginePage(profile, this));
+    this->experience = experience;
+    this->logo_js = logo_js;
+    this->disable_ai_js = disable_ai_js;
+    this->search_results_logo_js = search_results_logo_js;
+    this->block_promos = block_promos;
+    // These come before every connection the window makes, so the AI-page
+    // rules see an address change before the URL bar and the history do.
+    connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);
+    if (!disable_ai_js.isEmpty())
+        connect(this, &QWebEngineView::urlChanged, this, &BrowserTab::_block_ai_url);
+}
+
+BrowserTab::~BrowserTab()
+{
+    delete _devtools;
+}
+
+QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)
+{
+    for (QObject *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto *browser = qobject_cast<Browser *>(ancestor))
+            return browser->add_tab(QUrl(), /*skip_home=*/true);
+    }
+    return QWebEngineView::createWindow(window_type);
+}
+
+void BrowserTab::_inject(bool ok)
+{
+    // TODO(scripts): run the page scripts of the experience.
+    Q_UNUSED(ok);
+}
+
+void BrowserTab::_block_ai_url(const QUrl &qurl)
+{
+    // TODO(scripts): steer away from AI result pages.
+    Q_UNUSED(qurl);
+}
+
+void BrowserTab::contextMenuEvent(QContextMenuEvent *event)
+{
+    // TODO(records): the program's own entries.
+    QWebEngineView::contextMenuEvent(event);
+}
+
+void BrowserTab::_bookmark_tab()
+{
+    // TODO(records)
+}
+
+void BrowserTab::_unbookmark_tab()
+{
+    // TODO(records)
+}
+
+void BrowserTab::_open_inspect()
+{
+    // TODO(records)
+}
+
+void BrowserTab::_save_image_as(const QUrl &image_url)
+{
+    // TODO(netdl)
+    Q_UNUSED(image_url);
+}
