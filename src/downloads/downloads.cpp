@@ -9,17 +9,22 @@
 
 std::optional<QString> _pending_save_path;
 QUrl _pending_save_url;
+QPointer<QWebEnginePage> _pending_save_page;
 QList<DownloadDialog *> _download_dialogs;
 
 void handle_download(QWebEngineDownloadRequest *download)
 {
-    if (_pending_save_path && !_pending_save_path->isEmpty()
-        && download->url() == _pending_save_url) {
+    const bool for_pending_image =
+        download->url().adjusted(QUrl::RemoveFragment)
+            == _pending_save_url.adjusted(QUrl::RemoveFragment)
+        || (_pending_save_page && download->page() == _pending_save_page);
+    if (_pending_save_path && !_pending_save_path->isEmpty() && for_pending_image) {
         const QFileInfo target(*_pending_save_path);
         download->setDownloadDirectory(target.path());
         download->setDownloadFileName(target.fileName());
         _pending_save_path.reset();
         _pending_save_url.clear();
+        _pending_save_page.clear();
     }
     download->accept();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -11,13 +12,17 @@
 
 class DownloadDialog;
 class QWebEngineDownloadRequest;
+class QWebEnginePage;
 
 // Application-wide, shared by every window and tab. The path chosen by the
 // last "Save Image As" whose download has not arrived yet.
 extern std::optional<QString> _pending_save_path;
-// The image that path was chosen for: only that image's download takes the
-// path, so no other download lands in the user's chosen place.
+// The image that path was chosen for, and the page asked to fetch it: only
+// that image's download takes the path, so no other download lands in the
+// user's chosen place. The page stands in for the address when the image
+// is redirected, since a download reports the address it ended at.
 extern QUrl _pending_save_url;
+extern QPointer<QWebEnginePage> _pending_save_page;
 // Every download's window, kept (and so kept receiving its download's
 // signals) until the process ends.
 extern QList<DownloadDialog *> _download_dialogs;

@@ -32,6 +32,7 @@ void save_image_as(QWebEnginePage *page, QWidget *dialog_parent, const QUrl &ima
     if (!page->profile()->isOffTheRecord()) {
         _pending_save_path = path;
         _pending_save_url = image_url;
+        _pending_save_page = page;
     }
     page->download(image_url);
 }

@@ -1,6 +1,7 @@
 // Downloads as the user meets them: files served from a loopback server,
 // accepted by the handler of a named profile, each with its own progress
 // window; and images saved to the place chosen in the save dialog.
+#include "browser/browsertab.h"
 #include "downloads/downloaddialog.h"
 #include "downloads/downloads.h"
 #include "downloads/imagesaving.h"
@@ -9,7 +10,10 @@
 #include "tempdatadir.h"
 #include "webtest.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -86,6 +90,7 @@ private slots:
     {
         _pending_save_path.reset();
         _pending_save_url.clear();
+        _pending_save_page.clear();
         _server.clearRequests();
     }
     void cleanupTestCase()
@@ -311,6 +316,43 @@ private slots:
         QVERIFY(!QFile::exists(chosen_folder() + QStringLiteral("/after.bin")));
     }
 
+    // The tab's own entry point, answered in the real save dialog.
+    void tabSavesImageThroughSaveDialog()
+    {
+        const QByteArray image = bytes_of(24, 't');
+        LoopbackServer::Response response;
+        response.content_type = "image/gif";
+        response.body = image;
+        _server.route("/pictures/tab.gif", response);
+        BrowserTab tab(QStringLiteral("default"), QString(), QString(), QString(), false,
+                       _profile);
+        const QString target = chosen_folder() + QStringLiteral("/from tab.gif");
+        QString title, proposed;
+        QStringList filters;
+        QWidget *owner = nullptr;
+        QTimer::singleShot(500, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            owner = dialog->parentWidget();
+            filters = dialog->nameFilters();
+            auto *name_edit = dialog->findChild<QLineEdit *>();
+            if (!name_edit)
+                return;
+            proposed = name_edit->text();
+            name_edit->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        tab._save_image_as(_server.url(QStringLiteral("/pictures/tab.gif#frame")));
+        QCOMPARE(title, QStringLiteral("Save Image As"));
+        QCOMPARE(owner, &tab);
+        QCOMPARE(proposed, QStringLiteral("tab.gif"));
+        QCOMPARE(filters, QStringList({QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"),
+                                       QStringLiteral("All Files (*)")}));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(target), image, 10000);
+    }
+
     // A download that starts while the image is still on its way does not
     // take the image's chosen place; the image still gets it.
     void unrelatedDownloadKeepsPendingPath()
@@ -336,6 +378,28 @@ private slots:
         QCOMPARE(_pending_save_path, std::optional<QString>(ask.answer));
 
         QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
+        QVERIFY(!_pending_save_path);
+    }
+
+    // The download reports the address it was redirected to; the image
+    // still lands where the user chose.
+    void redirectedImageLandsAtChosenPath()
+    {
+        const QByteArray image = bytes_of(48, 'r');
+        LoopbackServer::Response response;
+        response.content_type = "image/png";
+        response.body = image;
+        _server.route("/cdn/real.png", response);
+        LoopbackServer::Response moved;
+        moved.status = 302;
+        moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/cdn/real.png")));
+        _server.route("/short/img.png", moved);
+        QWebEnginePage page(_profile);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/redirected.png");
+        save_image_as(&page, nullptr, _server.url(QStringLiteral("/short/img.png")), ask.fn());
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
+        QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/real.png")));
         QVERIFY(!_pending_save_path);
     }
 
