@@ -201,14 +201,30 @@ void Browser::_add_private_tab()
     // A profile without a storage name is off the record; one per tab, so
     // no two private tabs share cookies. The window owns it, so it outlives
     // the tab's page.
-    auto *private_profile = new QWebEngineProfile(this);
+    _open_private_tab(new QWebEngineProfile(this), QUrl(home_url));
+}
+
+BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url)
+{
     auto *tab = new BrowserTab(experience, logo_js, disable_ai_js, search_results_logo_js,
                                block_promos, private_profile, this);
     tab->_is_private = true;
-    tab->setUrl(QUrl(home_url));
+    if (!url.isEmpty())
+        tab->setUrl(url);
     _connect_tab(tab);
     const int index = tabs->addTab(tab, QString::fromUtf8("\U0001F512 Private Tab"));
     tabs->setCurrentIndex(index);
+    return tab;
+}
+
+BrowserTab *Browser::_add_tab_for_opener(BrowserTab *opener)
+{
+    // The web engine only hands a page's new window to a page of the same
+    // profile: a private page's window opens as a private tab beside it, so
+    // it loads at all and nothing of it reaches the named profile.
+    if (opener && opener->_is_private)
+        return _open_private_tab(opener->page()->profile(), QUrl());
+    return add_tab(QUrl(), /*skip_home=*/true);
 }
 
 void Browser::close_tab(int index)

@@ -28,6 +28,8 @@ public:
 
     BrowserTab *add_tab(const QUrl &url = QUrl(), bool skip_home = false);
     void _add_private_tab();
+    // The tab that shows a page's request for a new window.
+    BrowserTab *_add_tab_for_opener(BrowserTab *opener);
     void close_tab(int index);
     void _close_current_tab();
     void _reopen_closed_tab();
@@ -110,6 +112,7 @@ private:
     void _build_find_bar();
     void _make_shortcuts();
     void _connect_tab(BrowserTab *tab);
+    BrowserTab *_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url);
     void _on_load_progress(int progress);
     void _background_pass(int current_index);
 };

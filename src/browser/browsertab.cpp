@@ -36,7 +36,7 @@ QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_ty
 {
     for (QObject *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
         if (auto *browser = qobject_cast<Browser *>(ancestor))
-            return browser->add_tab(QUrl(), /*skip_home=*/true);
+            return browser->_add_tab_for_opener(this);
     }
     return QWebEngineView::createWindow(window_type);
 }

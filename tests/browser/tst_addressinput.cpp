@@ -1,0 +1,73 @@
+#include "browser/addressinput.h"
+
+#include <QTest>
+
+class TestAddressInput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void address_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("search_url");
+        QTest::addColumn<QString>("address");
+        const QString ddg = QStringLiteral("https://duckduckgo.com/?q={}");
+        QTest::newRow("one word") << "weather" << ddg << "https://duckduckgo.com/?q=weather";
+        QTest::newRow("trimmed") << "  weather \t" << ddg << "https://duckduckgo.com/?q=weather";
+        QTest::newRow("about:blank is searched") << "about:blank" << ddg
+                                                 << "https://duckduckgo.com/?q=about:blank";
+        QTest::newRow("dotted text") << "example.com/a" << ddg << "https://example.com/a";
+        QTest::newRow("http kept") << "http://example.com" << ddg << "http://example.com";
+        QTest::newRow("https kept") << "https://example.com/x?y" << ddg
+                                    << "https://example.com/x?y";
+        QTest::newRow("scheme in capitals") << "HTTPS://example.com" << ddg
+                                            << "https://HTTPS://example.com";
+        QTest::newRow("unencoded characters") << "a&b+c#d" << ddg
+                                              << "https://duckduckgo.com/?q=a&b+c#d";
+        QTest::newRow("custom without {} falls back to Google")
+            << "cats" << "https://search.example/" << "https://www.google.com/search?q=cats";
+        QTest::newRow("blank") << "   " << ddg << "";
+        QTest::newRow("several words are searched") << "how to cook rice." << ddg
+                                                    << "https://duckduckgo.com/?q=how to cook rice.";
+        QTest::newRow("words without a dot") << "cats and dogs" << ddg
+                                             << "https://duckduckgo.com/?q=cats and dogs";
+        QTest::newRow("blank after the first slash") << "example.com/a b" << ddg
+                                                     << "https://example.com/a b";
+    }
+    void address()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, search_url);
+        QFETCH(QString, address);
+        QCOMPARE(address_for_input(typed, search_url), address);
+    }
+
+    void tabText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("is_private");
+        QTest::addColumn<QString>("text");
+        const QString lock = QString::fromUtf8("\U0001F512 ");
+        QTest::newRow("25 shown whole") << QString(25, QLatin1Char('a')) << false
+                                        << QString(25, QLatin1Char('a'));
+        QTest::newRow("26 cut") << QString(26, QLatin1Char('a')) << false
+                                << QString(25, QLatin1Char('a')) + QChar(0x2026);
+        const QString emoji = QString::fromUtf8("\U0001F600");
+        QTest::newRow("emoji counts once") << emoji.repeated(25) << false << emoji.repeated(25);
+        QTest::newRow("emoji cut at a code point") << emoji.repeated(26) << false
+                                                   << emoji.repeated(25) + QChar(0x2026);
+        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("empty private") << "" << true << lock;
+        QTest::newRow("private") << "Cats" << true << lock + "Cats";
+    }
+    void tabText()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, is_private);
+        QFETCH(QString, text);
+        QCOMPARE(tab_text_for_title(title, is_private), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddressInput)
+#include "tst_addressinput.moc"
