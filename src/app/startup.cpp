@@ -1,9 +1,11 @@
 #include "app/startup.h"
 
+#include "adblock/easylist.h"
 #include "app/datalocations.h"
 #include "app/qtcompat.h"
 #include "app/settingsdialog.h"
 #include "browser/browser.h"
+#include "downloads/downloads.h"
 #include "engines/searchengines.h"
 
 #include <QApplication>
@@ -93,6 +95,7 @@ int run_quorvel(int argc, char *argv[])
 
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
     const QString user_agent = configure_profile(profile);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)
@@ -103,6 +106,7 @@ int run_quorvel(int argc, char *argv[])
                                             ? QWebEngineProfile::ForcePersistentCookies
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
+    prepare_adblock(values.enable_adblock, profile);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history);
