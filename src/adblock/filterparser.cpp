@@ -5,6 +5,7 @@
 #include "adblock/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -61,6 +62,23 @@ bool is_cosmetic(std::string_view line)
     }
     return false;
 }
+
+// What a pattern's bytes are, for one pass over it: "*" and "^", and
+// capitals.
+constexpr unsigned char WILDCARD = 1;
+constexpr unsigned char CAPITAL = 2;
+
+constexpr std::array<unsigned char, 256> make_pattern_chars()
+{
+    std::array<unsigned char, 256> table{};
+    table['*'] = WILDCARD;
+    table['^'] = WILDCARD;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<std::size_t>(c)] = CAPITAL;
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> PATTERN_CHAR = make_pattern_chars();
 
 bool is_regex_literal(std::string_view s)
 {
@@ -192,11 +210,13 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
         while (!rest.empty() && rest.back() == '*')
             rest.remove_suffix(1);
         std::size_t wildcards = 0;
-        bool upper = false;
+        unsigned seen = 0;
         for (const char c : rest) {
-            wildcards += c == '*' || c == '^';
-            upper |= static_cast<unsigned char>(c - 'A') < 26;
+            const unsigned char cls = PATTERN_CHAR[static_cast<unsigned char>(c)];
+            wildcards += cls & WILDCARD;
+            seen |= cls;
         }
+        const bool upper = seen & CAPITAL;
         if (wildcards == 0)
             out.options |= option::LITERAL;
         else if (wildcards == 1 && rest.back() == '^')

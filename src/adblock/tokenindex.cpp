@@ -60,9 +60,10 @@ std::uint64_t penalty_of(std::uint32_t token)
 
 std::size_t table_bits_for(std::size_t entries)
 {
-    // At most half full, so a lookup that misses stops after a probe or two.
+    // Room for every entry being distinct with a quarter to spare; in a
+    // list most tokens recur, so the table ends up far emptier than that.
     std::size_t bits = 4;
-    while ((std::size_t{1} << bits) < entries * 2)
+    while ((std::size_t{1} << bits) < entries + entries / 4 + 1)
         ++bits;
     return bits;
 }
