@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace adblock {
 
@@ -22,7 +23,18 @@ constexpr std::size_t MAX_HOST_LENGTH = 253;
 // are at most MAX_HOST_LENGTH bytes); 0 is an empty entry.
 using CacheEntry = std::uint64_t;
 
-constexpr std::size_t CACHE_SETS = 4096; // a power of two; two entries each
+// Eight entries to a set, one cache line, most recent first: a page's
+// hosts rarely crowd one set, where with two ways a few colliding hosts
+// would keep evicting each other and each pay a full look-up.
+constexpr std::size_t CACHE_WAYS = 8;
+constexpr std::size_t CACHE_SETS = 2048; // a power of two
+
+struct alignas(64) CacheSet
+{
+    CacheEntry ways[CACHE_WAYS] = {};
+};
+
+using Cache = std::array<CacheSet, CACHE_SETS>;
 
 CacheEntry pack(std::uint64_t hash, std::size_t length, std::size_t offset)
 {
@@ -32,6 +44,16 @@ CacheEntry pack(std::uint64_t hash, std::size_t length, std::size_t offset)
 bool same_host(CacheEntry entry, std::uint64_t hash, std::size_t length)
 {
     return entry != 0 && ((entry ^ hash) >> 17) == 0 && ((entry >> 8) & 0xff) == length;
+}
+
+// On the heap, made on a thread's first look-up: threads that never check
+// a request (most of a browser's) carry none of it.
+Cache &thread_cache()
+{
+    thread_local std::unique_ptr<Cache> cache;
+    if (!cache)
+        cache = std::make_unique<Cache>();
+    return *cache;
 }
 
 } // namespace
@@ -61,19 +83,23 @@ std::string_view DomainResolver::registrable_domain(std::string_view host) const
 {
     if (host.empty() || host.size() > MAX_HOST_LENGTH || is_ip_address(host))
         return host;
-    // Two-way set-associative, the older entry of a set giving way.
-    thread_local std::array<CacheEntry, CACHE_SETS * 2> cache{};
     const std::uint64_t hash = host_hash(host);
-    CacheEntry *set = &cache[((hash ^ (hash >> 31)) & (CACHE_SETS - 1)) * 2];
-    if (same_host(set[0], hash, host.size()))
-        return host.substr(set[0] & 0xff);
-    if (same_host(set[1], hash, host.size())) {
-        std::swap(set[0], set[1]);
-        return host.substr(set[0] & 0xff);
+    CacheEntry *set = thread_cache()[(hash ^ (hash >> 31)) & (CACHE_SETS - 1)].ways;
+    std::size_t way = 0;
+    while (way < CACHE_WAYS && !same_host(set[way], hash, host.size()))
+        ++way;
+    CacheEntry entry;
+    if (way < CACHE_WAYS) {
+        entry = set[way];
+    } else {
+        // The least recent entry gives way.
+        way = CACHE_WAYS - 1;
+        entry = pack(hash, host.size(), _lookup(host));
     }
-    set[1] = set[0];
-    set[0] = pack(hash, host.size(), _lookup(host));
-    return host.substr(set[0] & 0xff);
+    for (; way > 0; --way)
+        set[way] = set[way - 1];
+    set[0] = entry;
+    return host.substr(entry & 0xff);
 }
 
 std::size_t DomainResolver::_lookup(std::string_view host) const
