@@ -176,47 +176,49 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
                           const TokenFilter *wanted)
 {
     std::size_t count = 0;
-    // Runs of token characters are found 64 bytes at a time from a bitmap
-    // of the token characters, by counting trailing zero bits.
     const char *base = text.data();
     const std::size_t n = text.size();
-    bool in_token = false;
-    std::size_t start = 0;
-    for (std::size_t block = 0; block < n; block += 64) {
-        const std::size_t length = n - block < 64 ? n - block : 64;
-        const std::uint64_t valid = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-        const std::uint64_t token = token_bitmap(base + block, length);
-        std::uint64_t ahead = valid; // the bits not yet passed in this block
-        for (;;) {
-            if (!in_token) {
-                const std::uint64_t starts = token & ahead;
-                if (!starts)
-                    break;
-                const unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
-                start = block + i;
-                in_token = true;
-                ahead = valid & (~std::uint64_t{0} << i);
-            }
-            const std::uint64_t ends = ~token & ahead;
-            if (!ends)
-                break; // the token goes on in the next block
-            const unsigned j = static_cast<unsigned>(__builtin_ctzll(ends));
-            const std::uint32_t hash = token_hash_at(base + start, block + j - start);
-            if (!wanted || wanted->may_contain(hash)) {
-                tokens[count] = hash;
-                positions[count++] = static_cast<std::uint32_t>(start);
-            }
-            in_token = false;
-            ahead = valid & (~std::uint64_t{0} << j);
-        }
-    }
-    if (in_token) {
-        const std::uint32_t hash = token_hash_at(base + start, n - start);
+    const auto add = [&](std::size_t start, std::size_t end) {
+        const std::uint32_t hash = token_hash_at(base + start, end - start);
         if (!wanted || wanted->may_contain(hash)) {
             tokens[count] = hash;
             positions[count++] = static_cast<std::uint32_t>(start);
         }
+    };
+    // 64 bytes at a time, from a bitmap of the token characters: a token
+    // starts at a token byte whose predecessor is none, and ends at the
+    // first other byte (or the end of the text). Starts and ends alternate,
+    // so they pair up in order; a token that runs past a block's end is
+    // carried into the next one.
+    std::uint64_t carry = 0; // whether the last byte of the previous block is a token byte
+    std::size_t pending = 0; // where the carried token starts
+    for (std::size_t block = 0; block < n; block += 64) {
+        const std::size_t length = n - block < 64 ? n - block : 64;
+        const std::uint64_t token = token_bitmap(base + block, length);
+        const std::uint64_t before = (token << 1) | carry;
+        std::uint64_t starts = token & ~before;
+        // In a short (last) block, bit length marks a token ending the text.
+        std::uint64_t ends = ~token & before;
+        if (carry) {
+            if (!ends)
+                continue; // the whole block is inside the carried token
+            add(pending, block + static_cast<std::size_t>(__builtin_ctzll(ends)));
+            ends &= ends - 1;
+        }
+        while (starts) {
+            const std::size_t start = block + static_cast<std::size_t>(__builtin_ctzll(starts));
+            starts &= starts - 1;
+            if (!ends) {
+                pending = start;
+                break;
+            }
+            add(start, block + static_cast<std::size_t>(__builtin_ctzll(ends)));
+            ends &= ends - 1;
+        }
+        carry = length == 64 ? token >> 63 : 0;
     }
+    if (carry)
+        add(pending, n);
     return count;
 }
 
