@@ -84,6 +84,24 @@ HostSpan find_host(std::string_view url)
     std::size_t at = std::string_view::npos;
     std::size_t colon = std::string_view::npos;
     while (end < url.size()) {
+#if defined(__SSE2__)
+        // Skips sixteen bytes at a time up to the next byte that ends or
+        // splits the authority.
+        if (url.size() - end >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(url.data() + end));
+            const __m128i ending = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('?'))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+            const __m128i marks
+                = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('@')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
+            const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ending, marks)));
+            if (!found) {
+                end += 16;
+                continue;
+            }
+            end += static_cast<std::size_t>(__builtin_ctz(found));
+        }
+#endif
         const auto c = static_cast<unsigned char>(url[end]);
         const unsigned char cls = detail::CHAR_CLASS[c];
         if (cls & (detail::AUTHORITY_END | detail::AUTHORITY_MARK)) {
