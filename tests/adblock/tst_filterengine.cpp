@@ -56,6 +56,12 @@ void tst_FilterEngine::decisions_data()
     row("separator inside a host name", "||ads.net^", "https://ads.net.example.com/", page, "other", false);
     row("separator at the end", "||ads.net^", "https://ads.net", page, "other", true);
     row("separator before a port", "||ads.net^", "https://ads.net:8080/", page, "other", true);
+    // Authorities longer than one 16-byte step of the host scan.
+    row("host anchor, long user information", "||ads.net^", "https://someone:secret-word@ads.net/", page, "other", true);
+    row("long user information is no host", "||someone.net^", "https://someone.net.long-user:pw@a.com/", page, "other", false);
+    row("port after a long host", "||ads.example-network.net^", "https://cdn.ads.example-network.net:8443/", page, "other", true);
+    row("long host ends at a query", "||ads.example-network.net^|", "https://ads.example-network.net?x", page, "other", false);
+    row("long host ends at a fragment", "||ads.example-network.net^", "https://ads.example-network.net#x", page, "other", true);
     row("separator is not a dash", "/ad^", "https://a.com/ad-x", page, "other", false);
     row("separator is not a percent", "/ad^", "https://a.com/ad%20x", page, "other", false);
     row("separator is a query", "/ad^", "https://a.com/ad?x", page, "other", true);

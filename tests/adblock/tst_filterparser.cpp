@@ -25,6 +25,7 @@ private slots:
     void whole_list_counts();
     void line_ends_data();
     void line_ends();
+    void tokenizer_matches_reference_data();
     void tokenizer_matches_reference();
     void arbitrary_bytes();
 };
@@ -168,14 +169,26 @@ void tst_FilterParser::line_ends()
     QVERIFY(!engine.check("https://three.net/", "", "other"));
 }
 
+void tst_FilterParser::tokenizer_matches_reference_data()
+{
+    QTest::addColumn<QByteArray>("letters");
+    QTest::addColumn<int>("max_length");
+    QTest::newRow("short tokens") << QByteArray("abcz09%/.-_?=&:^~\x80\xff") << 200;
+    // Tokens that run across one or more whole 64-byte blocks.
+    QTest::newRow("long tokens") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789%abcdefghijklmnopqrstuvwxyz/")
+                                 << 400;
+}
+
 void tst_FilterParser::tokenizer_matches_reference()
 {
     // The tokenizer reads 8 and 64 bytes at a time; a byte-by-byte reading
     // must find the same tokens at the same places, whatever the lengths.
+    QFETCH(QByteArray, letters);
+    QFETCH(int, max_length);
     std::mt19937 random(1234);
-    const std::string alphabet = "abcz09%/.-_?=&:^~\x80\xff";
+    const std::string alphabet = letters.toStdString();
     for (int round = 0; round < 3000; ++round) {
-        std::string text(random() % 200, ' ');
+        std::string text(random() % unsigned(max_length), ' ');
         for (char &c : text)
             c = alphabet[random() % alphabet.size()];
         std::string padded = text + std::string(adblock::TOKEN_HASH_PADDING, '\0');
