@@ -1,7 +1,6 @@
 // Registrable domains through libpsl, with a per-thread cache.
 #include "adblock/domainresolver.h"
 
-#include "adblock/hashing.h"
 #include "adblock/url.h"
 
 #include <libpsl.h>
@@ -46,6 +45,29 @@ bool same_host(CacheEntry entry, std::uint64_t hash, std::size_t length)
     return entry != 0 && ((entry ^ hash) >> 17) == 0 && ((entry >> 8) & 0xff) == length;
 }
 
+// The cache's key: eight bytes a step, where the byte-at-a-time hash of
+// domain options would spend a dependent multiplication on every byte.
+std::uint64_t cache_hash(std::string_view host)
+{
+    std::uint64_t hash = 0x243f6a8885a308d3ull ^ host.size();
+    std::size_t i = 0;
+    for (; i + 8 <= host.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, host.data() + i, 8);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        hash ^= hash >> 29;
+    }
+    if (i < host.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, host.data() + i, host.size() - i);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    }
+    hash ^= hash >> 32;
+    hash *= 0xd6e8feb86659fd93ull;
+    hash ^= hash >> 32;
+    return hash;
+}
+
 // On the heap, made on a thread's first look-up: threads that never check
 // a request (most of a browser's) carry none of it.
 Cache &thread_cache()
@@ -83,7 +105,7 @@ std::string_view DomainResolver::registrable_domain(std::string_view host) const
 {
     if (host.empty() || host.size() > MAX_HOST_LENGTH || is_ip_address(host))
         return host;
-    const std::uint64_t hash = host_hash(host);
+    const std::uint64_t hash = cache_hash(host);
     CacheEntry *set = thread_cache()[(hash ^ (hash >> 31)) & (CACHE_SETS - 1)].ways;
     std::size_t way = 0;
     while (way < CACHE_WAYS && !same_host(set[way], hash, host.size()))
