@@ -6,6 +6,7 @@
 #include "adblock/hashing.h"
 #include "adblock/url.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,8 +142,14 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     : _url(url), _type(type)
 {
     Buffers &buf = buffers();
-    lower_ascii_into(url, buf.url_lower, TOKEN_HASH_PADDING);
-    _url_lower = std::string_view(buf.url_lower).substr(0, url.size());
+    // The buffer only grows: resizing it to each URL would fill the bytes
+    // it gains every time.
+    if (buf.url_lower.size() < url.size() + TOKEN_HASH_PADDING)
+        buf.url_lower.resize(url.size() + TOKEN_HASH_PADDING);
+    char *lower = buf.url_lower.data();
+    lower_ascii(url.data(), url.size(), lower);
+    std::memset(lower + url.size(), 0, TOKEN_HASH_PADDING);
+    _url_lower = std::string_view(lower, url.size());
 
     const DomainResolver &resolver = DomainResolver::instance();
     const HostSpan host = find_host(url);

@@ -21,24 +21,28 @@ bool has_upper_ascii(std::string_view text)
     return upper;
 }
 
-void lower_ascii_into(std::string_view text, std::string &out, std::size_t padding)
+void lower_ascii(const char *src, std::size_t n, char *dst)
 {
-    const std::size_t n = text.size();
-    out.resize(n + padding);
-    char *dst = out.data();
-    const char *src = text.data();
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i upper_a = _mm_set1_epi8('A');
     const __m128i letters = _mm_set1_epi8(25);
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const auto lower_block = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at));
         // Capitals are the bytes b with b - 'A' <= 25, unsigned.
         const __m128i capital = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, upper_a), letters),
                                                _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + at),
                          _mm_or_si128(bytes, _mm_and_si128(capital, case_bit)));
+    };
+    for (; i + 16 <= n; i += 16)
+        lower_block(i);
+    if (i < n && n >= 16) {
+        // The last sixteen bytes, overlapping the ones done: lower-casing
+        // twice changes nothing.
+        lower_block(n - 16);
+        return;
     }
 #endif
     // Eight bytes at a time: the high bit of each byte of upper says
@@ -56,7 +60,13 @@ void lower_ascii_into(std::string_view text, std::string &out, std::size_t paddi
     }
     for (; i < n; ++i)
         dst[i] = to_lower_ascii(src[i]);
-    std::memset(dst + n, 0, padding);
+}
+
+void lower_ascii_into(std::string_view text, std::string &out, std::size_t padding)
+{
+    out.resize(text.size() + padding);
+    lower_ascii(text.data(), text.size(), out.data());
+    std::memset(out.data() + text.size(), 0, padding);
 }
 
 HostSpan find_host(std::string_view url)

@@ -70,6 +70,10 @@ inline char to_lower_ascii(char c)
 
 bool has_upper_ascii(std::string_view text);
 
+// Writes the ASCII lower-case form of n bytes at src to dst (which may be
+// src itself, but must not overlap it otherwise).
+void lower_ascii(const char *src, std::size_t n, char *dst);
+
 // Writes the ASCII lower-case form of text into out, followed by padding
 // zero bytes (so out.size() is text.size() + padding).
 void lower_ascii_into(std::string_view text, std::string &out, std::size_t padding = 0);

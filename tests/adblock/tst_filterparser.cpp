@@ -25,6 +25,7 @@ private slots:
     void whole_list_counts();
     void line_ends_data();
     void line_ends();
+    void lower_case_matches_reference();
     void tokenizer_matches_reference_data();
     void tokenizer_matches_reference();
     void arbitrary_bytes();
@@ -167,6 +168,31 @@ void tst_FilterParser::line_ends()
     QVERIFY(engine.check("https://one.net/", "", "other"));
     QVERIFY(engine.check("https://two.net/", "", "other"));
     QVERIFY(!engine.check("https://three.net/", "", "other"));
+}
+
+void tst_FilterParser::lower_case_matches_reference()
+{
+    // Lower-casing works on 16 and 8 bytes at a time, the last block
+    // overlapping the one before: every length and every byte value must
+    // come out as one byte at a time would, and no byte past the end may
+    // be written.
+    std::mt19937 random(99);
+    for (std::size_t length = 0; length < 80; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text(length, ' ');
+            for (char &c : text)
+                c = static_cast<char>(random() % 256);
+            std::string expected = text;
+            for (char &c : expected)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            std::string out(length + 4, '#');
+            adblock::lower_ascii(text.data(), text.size(), out.data());
+            QCOMPARE(out.substr(0, length), expected);
+            QCOMPARE(out.substr(length), std::string("####"));
+            adblock::lower_ascii(text.data(), text.size(), text.data());
+            QCOMPARE(text, expected);
+        }
+    }
 }
 
 void tst_FilterParser::tokenizer_matches_reference_data()
