@@ -32,8 +32,6 @@ public:
 
     bool may_contain(std::uint32_t key) const
     {
-        if (_words.empty())
-            return false;
         const std::uint32_t bit = _bit_of(key);
         return (_words[bit >> 6] >> (bit & 63)) & 1;
     }
@@ -43,8 +41,10 @@ public:
 private:
     std::uint32_t _bit_of(std::uint32_t key) const { return (key * 0x85ebca6bu) >> _shift; }
 
-    std::vector<std::uint64_t> _words;
-    std::uint32_t _shift = 32;
+    // Never empty, so a look-up needs no test for it: a filter not yet
+    // sized is one word of zero bits.
+    std::vector<std::uint64_t> _words = std::vector<std::uint64_t>(1, 0);
+    std::uint32_t _shift = 26;
 };
 
 } // namespace adblock
