@@ -55,6 +55,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6webenginecore6-bin, qt6-qpa-plugins, fonts-dejavu-core | fonts-liberation")
+# The toolbar's lock and hourglass signs are outside the DejaVu fonts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_PROVIDES "www-browser")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
