@@ -73,7 +73,7 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
 
 int run_quorvel(int argc, char *argv[])
 {
-    init_data_locations(executable_dir(argv[0]));
+    const bool data_dir_ready = init_data_locations(executable_dir(argv[0]));
 
 #if defined(Q_OS_WIN)
     SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
@@ -84,6 +84,12 @@ int run_quorvel(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+    if (!data_dir_ready) {
+        QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
+                             QStringLiteral("Quorvel could not create its data folder %1. "
+                                            "Settings, history and bookmarks cannot be saved.")
+                                 .arg(DATA_DIR));
+    }
 
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
     const QString user_agent = configure_profile(profile);
