@@ -15,6 +15,10 @@ configure_sanitizer_build() {
 
 # Leak reports are off: the web engine keeps Chromium's singletons alive until
 # the process ends, on purpose, so every test that starts it would "leak".
-# Every other report halts the program that made it.
-export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0"
+# Sized-delete mismatch reports are off: Chromium inside libQt6WebEngineCore
+# (built without the sanitizer, allocating and freeing on its own) frees a
+# derived object through a base of another size when a page is destroyed;
+# both ends are in that library, which this project does not build. Every
+# other report halts the program that made it.
+export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:halt_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -20,3 +20,13 @@ add_dependencies(tst_install quorvel quorvel_icons)
 target_compile_definitions(tst_install PRIVATE
   QUORVEL_CMAKE="${CMAKE_COMMAND}"
   QUORVEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+
+# Saves interrupted by SIGKILL: a writer process linked with the library,
+# and the test that kills it over and over.
+add_executable(quorvel_savewriter e2e/savewriter.cpp e2e/savefixture.h)
+target_link_libraries(quorvel_savewriter PRIVATE quorvel_lib)
+target_include_directories(quorvel_savewriter PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+quorvel_test(tst_killsave e2e/tst_killsave.cpp e2e/savefixture.h TIMEOUT 600)
+add_dependencies(tst_killsave quorvel_savewriter)
+target_compile_definitions(tst_killsave PRIVATE
+  QUORVEL_SAVEWRITER="$<TARGET_FILE:quorvel_savewriter>")
