@@ -4,6 +4,7 @@
 #include "browser/addressinput.h"
 #include "browser/browsertab.h"
 #include "engines/homepage.h"
+#include "engines/scriptpolicy.h"
 #include "engines/searchengines.h"
 
 #include <QAction>
@@ -39,8 +40,12 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     search_url = resolved.search_url;
     home_url = resolved.home_url;
 
-    // TODO(scripts): derive logo_js, search_results_logo_js and disable_ai_js.
-    Q_UNUSED(disable_ai);
+    // The scripts follow the engine the window really uses.
+    const ScriptFields scripts =
+        derive_script_fields(engine ? search_engine : GOOGLE_SEARCH, custom_url, disable_ai);
+    logo_js = scripts.logo_js;
+    search_results_logo_js = scripts.search_results_logo_js;
+    disable_ai_js = scripts.disable_ai_js;
 
     if (experience == QLatin1String("quorvel")) {
         QFile logo(LOGO_PATH);

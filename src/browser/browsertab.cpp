@@ -1,9 +1,11 @@
 #include "browser/browsertab.h"
 
 #include "browser/browser.h"
+#include "engines/scriptpolicy.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -42,14 +44,24 @@ QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_ty
 
 void BrowserTab::_inject(bool ok)
 {
-    // TODO(scripts): run the page scripts of the experience.
-    Q_UNUSED(ok);
+    const ScriptFields fields{logo_js, search_results_logo_js, disable_ai_js};
+    // Main world, no result wanted: the page runs them in this order.
+    for (const QString &script :
+         scripts_to_inject(ok, experience, url().toString(), fields, block_promos))
+        page()->runJavaScript(script);
 }
 
 void BrowserTab::_block_ai_url(const QUrl &qurl)
 {
-    // TODO(scripts): steer away from AI result pages.
-    Q_UNUSED(qurl);
+    const QString target = ai_redirect_for(qurl.toString());
+    if (target.isNull())
+        return;
+    // Loading from inside the engine's own urlChanged makes it take up the
+    // AI page again, and again; so the load waits until this change has
+    // reached every receiver. The engine's last report is then the
+    // rewritten address, which is what the URL bar ends up showing.
+    const QUrl rewritten(target);
+    QTimer::singleShot(0, this, [this, rewritten] { setUrl(rewritten); });
 }
 
 void BrowserTab::contextMenuEvent(QContextMenuEvent *event)
