@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     adblock::FilterSet filters;
     filters.add_filters(list);
-    const adblock::Engine engine(filters);
+    const adblock::Engine engine(std::move(filters));
 
     const auto check = [&engine](const std::string &request, const std::string &source,
                                  const char *request_type) {

@@ -12,7 +12,7 @@ ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_HARDENING_PACKAGES
 
 seconds=${1:-20}
 configure_sanitizer_build
-mapfile -t targets < <(sed -n 's/^quorvel_fuzz_target(\(fuzz_[a-z_]*\).*/\1/p' fuzz/CMakeLists.txt)
+mapfile -t targets < build-asan/fuzz/targets.txt
 cmake --build build-asan --target "${targets[@]}"
 
 mkdir -p build-asan/fuzz-crashes
