@@ -1,14 +1,23 @@
 #include "app/settingsdialog.h"
 
+#include "app/datalocations.h"
 #include "engines/searchengines.h"
+#include "records/recordfiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +27,32 @@ QCheckBox *add_check_box(QVBoxLayout *layout, const char *text, bool checked)
     box->setChecked(checked);
     layout->addWidget(box);
     return box;
+}
+
+// The web engine keeps its profile open until the process ends and writes
+// to its folders again after they were removed (visited links, session
+// storage, cookies held in memory). So the folders of a reset profile are
+// removed once more when the process exits, after the engine has shut down.
+QStringList &folders_to_remove_at_exit()
+{
+    static QStringList folders;
+    return folders;
+}
+
+void remove_folders_at_exit()
+{
+    for (const QString &folder : folders_to_remove_at_exit())
+        QDir(folder).removeRecursively();
+}
+
+void remove_again_at_exit(const QStringList &folders)
+{
+    if (folders_to_remove_at_exit().isEmpty())
+        std::atexit(remove_folders_at_exit);
+    for (const QString &folder : folders) {
+        if (!folders_to_remove_at_exit().contains(folder))
+            folders_to_remove_at_exit().append(folder);
+    }
 }
 
 } // namespace
@@ -176,5 +211,52 @@ void SettingsDialog::accept()
 
 void SettingsDialog::_reset_profile()
 {
-    // TODO(records): confirmation, removal of the user's files, quit.
+    QMessageBox question(this);
+    question.setWindowTitle(QStringLiteral("Reset Profile"));
+    question.setText(QStringLiteral("Are you sure you want to reset your profile?"));
+    question.setInformativeText(
+        QStringLiteral("This will delete all your browsing history, cookies and settings!"));
+    question.setIcon(QMessageBox::NoIcon);
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+
+    // Nothing may write the history or bookmarks again before the program
+    // ends (a visit recorded half a second after a page changed, say).
+    stop_saving_record_files();
+
+    // A file that stays would bring the old profile back at the next start,
+    // so the user must hear which ones could not go.
+    QStringList kept;
+    for (const QString &path : {SETTINGS_PATH, HISTORY_PATH, BOOKMARKS_PATH}) {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+            kept.append(QDir::toNativeSeparators(path));
+    }
+    // Whatever cannot be removed of the web engine's folders stays.
+    const QStringList folders = {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH};
+    for (const QString &folder : folders) {
+        if (QFileInfo(folder).isDir())
+            QDir(folder).removeRecursively();
+    }
+    remove_again_at_exit(folders);
+
+    QMessageBox done(this);
+    done.setWindowTitle(QStringLiteral("Profile Reset"));
+    if (kept.isEmpty()) {
+        done.setIcon(QMessageBox::Information);
+        done.setText(QStringLiteral("Profile has been reset. Quorvel will now close."));
+    } else {
+        done.setIcon(QMessageBox::Warning);
+        done.setText(QStringLiteral("Profile has been reset, but these files could not be "
+                                    "deleted:\n%1\nQuorvel will now close.")
+                         .arg(kept.join(QLatin1Char('\n'))));
+    }
+    done.setStandardButtons(QMessageBox::Ok);
+    done.exec();
+
+    // Rejected first, so the caller does not write the form's values back.
+    reject();
+    QApplication::quit();
 }

@@ -107,5 +107,7 @@ int run_quorvel(int argc, char *argv[])
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history);
     window.showMaximized();
-    return app.exec();
+    const int status = app.exec();
+    window._finish_pending_prints();
+    return status;
 }

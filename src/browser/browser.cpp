@@ -1,22 +1,43 @@
 #include "browser/browser.h"
 
 #include "app/datalocations.h"
+#include "app/settingsdialog.h"
+#include "app/settingsfile.h"
 #include "browser/addressinput.h"
+#include "browser/backgroundrule.h"
 #include "browser/browsertab.h"
+#include "browser/pdfexport.h"
+#include "browser/sitelists.h"
+#include "browser/zoom.h"
 #include "engines/homepage.h"
+#include "engines/pagescripts.h"
 #include "engines/scriptpolicy.h"
 #include "engines/searchengines.h"
+#include "records/recordfileevents.h"
+#include "records/recordfiles.h"
+#include "records/recordpanel.h"
+#include "records/recordrows.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -333,207 +354,462 @@ void Browser::_on_load_progress(int progress)
 
 void Browser::_build_find_bar()
 {
-    // TODO(pagetools): the find bar's widgets.
     _find_bar = new QWidget;
     _find_bar->hide();
-    _find_input = new QLineEdit(_find_bar);
+    // No selector: the colours reach the bar's children too.
+    _find_bar->setStyleSheet(QStringLiteral("background: #2d2d2d; border-bottom: 1px solid #555;"));
+    auto *layout = new QHBoxLayout(_find_bar);
+    layout->setContentsMargins(10, 4, 10, 4);
+    layout->setSpacing(6);
+
+    _find_input = new QLineEdit;
+    _find_input->setPlaceholderText(QString::fromUtf8("Find in page\u2026"));
+    _find_input->setFixedWidth(250);
+    _find_input->setStyleSheet(QStringLiteral("padding: 3px 8px;"));
+    connect(_find_input, &QLineEdit::textChanged, this, &Browser::_find_text);
+    connect(_find_input, &QLineEdit::returnPressed, this, &Browser::_find_next);
+    layout->addWidget(_find_input);
+
+    auto add_button = [this, layout](const char *glyph, const QString &tip, void (Browser::*slot)()) {
+        auto *button = new QPushButton(QString::fromUtf8(glyph));
+        button->setFixedSize(28, 28);
+        if (!tip.isEmpty())
+            button->setToolTip(tip);
+        connect(button, &QPushButton::clicked, this, slot);
+        layout->addWidget(button);
+        return button;
+    };
+    add_button("\u25B2", QStringLiteral("Previous (Shift+Enter)"), &Browser::_find_prev);
+    add_button("\u25BC", QStringLiteral("Next (Enter)"), &Browser::_find_next);
+    add_button("\u2715", QString(), &Browser::_close_find)
+        ->setStyleSheet(QStringLiteral("border: none; color: #999;"));
+    layout->addStretch();
 }
 
 void Browser::_open_find()
 {
-    // TODO(pagetools)
+    _find_bar->show();
+    _find_input->setFocus();
+    _find_input->selectAll();
 }
 
 void Browser::_close_find()
 {
-    // TODO(pagetools)
+    _find_bar->hide();
+    // Also when the bar was hidden already: the empty search is what clears
+    // the tab's highlighting.
+    current_view()->findText(QString());
 }
 
 void Browser::_find_text(const QString &text)
 {
-    // TODO(pagetools)
-    Q_UNUSED(text);
+    current_view()->findText(text);
 }
 
 void Browser::_find_next()
 {
-    // TODO(pagetools)
+    current_view()->findText(_find_input->text());
 }
 
 void Browser::_find_prev()
 {
-    // TODO(pagetools)
+    current_view()->findText(_find_input->text(), QWebEnginePage::FindBackward);
 }
 
 void Browser::_zoom_in()
 {
-    // TODO(pagetools)
+    BrowserTab *tab = current_view();
+    tab->setZoomFactor(zoomed_in(tab->zoomFactor()));
+    _update_zoom_label();
 }
 
 void Browser::_zoom_out()
 {
-    // TODO(pagetools)
+    BrowserTab *tab = current_view();
+    tab->setZoomFactor(zoomed_out(tab->zoomFactor()));
+    _update_zoom_label();
 }
 
 void Browser::_zoom_reset()
 {
-    // TODO(pagetools)
+    current_view()->setZoomFactor(1.0);
+    _update_zoom_label();
 }
 
 void Browser::_update_zoom_label()
 {
-    // TODO(pagetools)
+    if (BrowserTab *tab = current_view())
+        zoom_label->setText(zoom_label_text(tab->zoomFactor()));
+}
+
+QString Browser::_ask_save_file_name(QWidget *parent, const QString &caption,
+                                     const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 void Browser::_print_page()
 {
-    // TODO(pagetools)
+    const QString path = _save_file_dialog(this, QStringLiteral("Save as PDF"), QString(),
+                                           QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    _pdf_save_path = path;
+    statusBar()->showMessage(QStringLiteral("Generating PDF..."));
+    // Each result goes to the file chosen for its own request, never to the
+    // latest path. The engine answers only one request per page at a time
+    // (a second one is dropped unanswered), so a tab's requests wait in
+    // line.
+    BrowserTab *tab = current_view();
+    tab->_pdf_requests.append(path);
+    if (tab->_pdf_requests.size() == 1)
+        _print_next_pdf(tab);
 }
 
-void Browser::_handle_print_pdf(const QByteArray &pdf_data)
+void Browser::_print_next_pdf(BrowserTab *tab)
 {
-    // TODO(pagetools)
-    Q_UNUSED(pdf_data);
+    const QString path = tab->_pdf_requests.constFirst();
+    QPointer<BrowserTab> owner(tab);
+    QWebEnginePage *page = tab->page();
+    // The token expires with the window's members, before the tabs go, so a
+    // late answer never reaches a half-destroyed window.
+    std::weak_ptr<int> alive = _alive_token;
+    page->printToPdf([this, alive, owner, page, path](const QByteArray &pdf_data) {
+        if (!owner) {
+            // The tab was closed while printing and left its page to us
+            // (see ~BrowserTab); its queued requests went with it.
+            page->deleteLater();
+        } else {
+            owner->_pdf_requests.removeFirst();
+        }
+        if (alive.expired()) {
+            // No window to report to; the file is still what was asked for.
+            save_pdf(path, pdf_data);
+            return;
+        }
+        _handle_print_pdf(pdf_data, path);
+        if (owner && !owner->_pdf_requests.isEmpty())
+            _print_next_pdf(owner);
+    });
+}
+
+bool Browser::_has_pending_prints() const
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        const auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
+        if (tab && !tab->_pdf_requests.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void Browser::_finish_pending_prints(int timeout_ms)
+{
+    // The web engine crashes when a page is destroyed while it prints, and
+    // the user's document would be lost: a window closed mid-print lets its
+    // PDFs land before it goes.
+    QElapsedTimer waited;
+    waited.start();
+    while (_has_pending_prints() && waited.elapsed() < timeout_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+void Browser::_handle_print_pdf(const QByteArray &pdf_data, const QString &save_path)
+{
+    if (save_pdf(save_path, pdf_data))
+        statusBar()->showMessage(QStringLiteral("PDF saved successfully."), 3000);
+    else
+        statusBar()->showMessage(QStringLiteral("Failed to generate PDF."), 3000);
 }
 
 void Browser::_toggle_devtools()
 {
-    // TODO(pagetools)
+    BrowserTab *tab = current_view();
+    if (tab->_devtools) {
+        // Also when the user closed it with its own button, which only hid
+        // it: releasing it ends the inspection.
+        QWebEngineView *devtools = tab->_devtools;
+        tab->_devtools = nullptr;
+        devtools->close();
+        delete devtools;
+        return;
+    }
+    // No parent: a window of its own that the tab owns and deletes. Its page
+    // is on the default profile.
+    auto *devtools = new QWebEngineView;
+    devtools->setWindowTitle(QString::fromUtf8("DevTools \u2014 Quorvel"));
+    devtools->resize(900, 600);
+    tab->page()->setDevToolsPage(devtools->page());
+    devtools->show();
+    tab->_devtools = devtools;
 }
 
 void Browser::_toggle_fullscreen()
 {
-    // TODO(pagetools)
+    if (isFullScreen())
+        showMaximized();
+    else
+        showFullScreen();
 }
 
 // ---- Background tabs -----------------------------------------------------------
 
 bool Browser::_is_static_site(BrowserTab *tab) const
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
-    return false;
+    return is_static_host(tab->url().host());
 }
 
 bool Browser::_is_media_site(BrowserTab *tab) const
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
-    return false;
+    return is_media_host(tab->url().host());
 }
 
 bool Browser::_is_tab_active(BrowserTab *tab) const
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
-    return true;
+    return tab->page()->isLoading() || tab->page()->recentlyAudible();
 }
 
 void Browser::_pause_and_freeze(BrowserTab *tab)
 {
-    // TODO(pagetools)
-    Q_UNUSED(tab);
+    // Not awaited: the freeze is requested right after the script is handed
+    // over, and the page runs it first.
+    tab->page()->runJavaScript(PAUSE_MEDIA_JS());
+    tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+}
+
+void Browser::_apply_background_rule(BrowserTab *tab)
+{
+    BackgroundTabState state;
+    state.media_site = _is_media_site(tab);
+    state.active = _is_tab_active(tab);
+    state.static_site = _is_static_site(tab);
+    switch (background_action(state)) {
+    case BackgroundAction::PauseAndFreeze:
+        _pause_and_freeze(tab);
+        break;
+    case BackgroundAction::Leave:
+        break;
+    case BackgroundAction::Discard:
+        // The engine refuses this for a visible page; that is accepted.
+        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        break;
+    case BackgroundAction::Freeze:
+        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        break;
+    }
 }
 
 void Browser::_background_pass(int current_index)
 {
-    // TODO(pagetools)
-    Q_UNUSED(current_index);
+    QWidget *current = tabs->widget(current_index);
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
+        if (!tab || tab == current)
+            continue;
+        _apply_background_rule(tab);
+    }
 }
 
 void Browser::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    // TODO(pagetools): window-state changes.
+    if (!tabs || event->type() != QEvent::WindowStateChange)
+        return;
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
+        if (!tab)
+            continue;
+        if (minimised)
+            _apply_background_rule(tab);
+        else
+            tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
 }
 
 // ---- History and bookmarks -------------------------------------------------------
 
 void Browser::_build_side_panels()
 {
-    // TODO(records): the two panels' widgets.
-    _history_panel = new QWidget;
-    _history_panel->hide();
-    _history_list = new QListWidget(_history_panel);
-    _bookmarks_panel = new QWidget;
-    _bookmarks_panel->hide();
-    _bookmarks_list = new QListWidget(_bookmarks_panel);
+    _history_panel = new RecordPanel(QStringLiteral("  Search History"));
+    _history_list = _history_panel->list();
+    connect(_history_panel, &RecordPanel::delete_all_requested, this,
+            &Browser::_confirm_delete_all_history);
+    connect(_history_list, &QListWidget::itemClicked, this, &Browser::_on_history_item_clicked);
+    connect(_history_panel, &RecordPanel::delete_requested, this,
+            &Browser::_delete_history_entry);
+
+    _bookmarks_panel = new RecordPanel(QStringLiteral("  Bookmarks"));
+    _bookmarks_list = _bookmarks_panel->list();
+    connect(_bookmarks_panel, &RecordPanel::delete_all_requested, this,
+            &Browser::_confirm_delete_all_bookmarks);
+    connect(_bookmarks_list, &QListWidget::itemClicked, this, &Browser::_on_bookmark_clicked);
+    connect(_bookmarks_panel, &RecordPanel::delete_requested, this, &Browser::_delete_bookmark);
+
+    // A record file that could not be read or written: the user hears of it
+    // once, long enough to read where the old file went. Shown after the
+    // operation that met it has finished, so its own message ("Bookmarked:
+    // …") does not replace the notice.
+    connect(RecordFileEvents::instance(), &RecordFileEvents::problem, this,
+            [this](const QString &message) {
+                QTimer::singleShot(0, this,
+                                   [this, message] { statusBar()->showMessage(message, 10000); });
+            });
 }
 
 void Browser::_toggle_history_panel()
 {
-    // TODO(records)
+    const bool visible = !_history_panel->isHidden();
+    if (!visible) {
+        _refresh_history_panel();
+        _bookmarks_panel->hide();
+    }
+    _history_panel->setVisible(!visible);
 }
 
 void Browser::_toggle_bookmarks_panel()
 {
-    // TODO(records)
+    const bool visible = !_bookmarks_panel->isHidden();
+    if (!visible) {
+        _refresh_bookmarks_panel();
+        _history_panel->hide();
+    }
+    _bookmarks_panel->setVisible(!visible);
 }
 
 void Browser::_refresh_history_panel()
 {
-    // TODO(records)
+    _history_panel->set_rows(history_rows(_load_history()));
 }
 
 void Browser::_refresh_bookmarks_panel()
 {
-    // TODO(records)
+    _bookmarks_panel->set_rows(bookmark_rows(_load_bookmarks()));
 }
 
 void Browser::_on_history_item_clicked(QListWidgetItem *item)
 {
-    // TODO(records)
-    Q_UNUSED(item);
+    const QString url = item->data(Qt::UserRole).toString();
+    if (url.isEmpty())
+        return;
+    url_bar->setText(url);
+    navigate_to_url();
 }
 
 void Browser::_on_bookmark_clicked(QListWidgetItem *item)
 {
-    // TODO(records)
-    Q_UNUSED(item);
+    _on_history_item_clicked(item);
 }
 
 void Browser::_delete_history_entry(const QString &url)
 {
-    // TODO(records)
-    Q_UNUSED(url);
+    _save_history(records_without_row(_load_history(), url));
+    _refresh_history_panel();
 }
 
 void Browser::_delete_bookmark(const QString &url)
 {
-    // TODO(records)
-    Q_UNUSED(url);
+    _save_bookmarks(records_without_row(_load_bookmarks(), url));
+    _refresh_bookmarks_panel();
 }
 
 void Browser::_confirm_delete_all_history()
 {
-    // TODO(records)
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Delete All History"),
+        QStringLiteral("Are you sure you want to delete your entire search history?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    _save_history({});
+    _refresh_history_panel();
 }
 
 void Browser::_confirm_delete_all_bookmarks()
 {
-    // TODO(records)
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Delete All Bookmarks"),
+        QStringLiteral("Are you sure you want to delete all your bookmarks?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    _save_bookmarks({});
+    _refresh_bookmarks_panel();
 }
 
 void Browser::_record_history(BrowserTab *tab, const QUrl &qurl)
 {
-    // TODO(records)
-    Q_UNUSED(tab);
-    Q_UNUSED(qurl);
+    if (tab->_is_private)
+        return;
+    const QString url = qurl.toString();
+    if (is_placeholder_address(url))
+        return;
+
+    // The tab may be closed and destroyed before the visit is written; the
+    // visit then keeps the last title the tab had. Its connection and timer
+    // live on a small object of their own, gone once the visit is written
+    // (or with the window, which drops visits still pending).
+    auto *visit = new QObject(this);
+    auto last_title = std::make_shared<QString>(tab->title());
+    connect(tab, &QWebEngineView::titleChanged, visit,
+            [last_title](const QString &title) { *last_title = title; });
+    const QPointer<BrowserTab> alive(tab);
+    QTimer::singleShot(500, visit, [visit, alive, last_title, url] {
+        _add_history_entry(url, alive ? alive->title() : *last_title);
+        visit->deleteLater();
+    });
 }
 
 void Browser::_bookmark_current_tab()
 {
-    // TODO(records)
+    BrowserTab *tab = current_view();
+    const QString url = tab->url().toString();
+    const QString title = tab->title();
+    if (is_placeholder_address(url))
+        return;
+    if (_add_bookmark(url, title))
+        statusBar()->showMessage(QStringLiteral("Bookmarked: ") + title, 3000);
 }
 
 void Browser::_unbookmark_current_tab()
 {
-    // TODO(records)
+    const QString url = current_view()->url().toString();
+    RecordList kept;
+    for (auto &bookmark : _load_bookmarks()) {
+        if (!record_has_url(bookmark, url))
+            kept.push_back(std::move(bookmark));
+    }
+    if (_save_bookmarks(kept))
+        statusBar()->showMessage(QStringLiteral("Bookmark removed"), 3000);
 }
 
 // ---- Settings ------------------------------------------------------------------
 
 void Browser::_open_settings()
 {
-    // TODO(records): the editing form.
+    // The form shows what the file holds now, not what this window started with.
+    const SettingsRead stored = load_settings();
+    if (!stored.set_aside_path.isEmpty())
+        statusBar()->showMessage(
+            QStringLiteral("The settings file could not be read. It was kept as %1.")
+                .arg(QDir::toNativeSeparators(stored.set_aside_path)),
+            10000);
+    const Settings current =
+        stored.record && !stored.record->empty() ? *stored.record : Settings::object();
+
+    SettingsDialog dialog(current, this, /*first_run=*/false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!save_settings(dialog.get_settings())) {
+        QMessageBox::warning(this, QStringLiteral("Settings Not Saved"),
+                             QStringLiteral("The settings could not be written to %1.")
+                                 .arg(QDir::toNativeSeparators(SETTINGS_PATH)));
+        return;
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Restart Required"));
+    box.setText(QStringLiteral("Settings saved. Restart Quorvel for changes to take effect."));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }

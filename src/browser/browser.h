@@ -7,6 +7,9 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 class BrowserTab;
 class QAction;
 class QIcon;
@@ -15,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class QWebEngineProfile;
+class RecordPanel;
 
 class Browser final : public QMainWindow
 {
@@ -53,9 +57,13 @@ public:
     void _zoom_reset();
     void _update_zoom_label();
     void _print_page();
-    void _handle_print_pdf(const QByteArray &pdf_data);
+    // save_path: the path chosen for the request this result answers.
+    void _handle_print_pdf(const QByteArray &pdf_data, const QString &save_path);
     void _toggle_devtools();
     void _toggle_fullscreen();
+    bool _has_pending_prints() const;
+    // Runs events until every PDF asked for has been written (or the time is up).
+    void _finish_pending_prints(int timeout_ms = 60000);
 
     // Background tabs.
     bool _is_static_site(BrowserTab *tab) const;
@@ -92,9 +100,9 @@ public:
     QString disable_ai_js;
     QString home_html;
     QTabWidget *tabs = nullptr;
-    QWidget *_history_panel = nullptr;
+    RecordPanel *_history_panel = nullptr;
     QListWidget *_history_list = nullptr;
-    QWidget *_bookmarks_panel = nullptr;
+    RecordPanel *_bookmarks_panel = nullptr;
     QListWidget *_bookmarks_list = nullptr;
     QLineEdit *url_bar = nullptr;
     QAction *zoom_label = nullptr;
@@ -102,6 +110,13 @@ public:
     QLineEdit *_find_input = nullptr;
     QList<QUrl> _closed_tabs;
     QString _pdf_save_path;
+    // The save-file dialog of _print_page (parent, caption, folder, filter);
+    // QFileDialog's own unless a test answers it.
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)>
+        _save_file_dialog = &Browser::_ask_save_file_name;
+
+    static QString _ask_save_file_name(QWidget *parent, const QString &caption,
+                                       const QString &dir, const QString &filter);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -115,4 +130,11 @@ private:
     BrowserTab *_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url);
     void _on_load_progress(int progress);
     void _background_pass(int current_index);
+    void _apply_background_rule(BrowserTab *tab);
+    void _print_next_pdf(BrowserTab *tab);
+
+    // Expires with the members, before the tabs are destroyed: late
+    // print results check it.
+    std::shared_ptr<int> _alive_token = std::make_shared<int>(0);
+
 };

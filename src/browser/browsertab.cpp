@@ -2,10 +2,13 @@
 
 #include "browser/browser.h"
 #include "engines/scriptpolicy.h"
+#include "records/pagecontextmenu.h"
+#include "records/recordfiles.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -31,6 +34,10 @@ BrowserTab::BrowserTab(const QString &experience, const QString &logo_js,
 BrowserTab::~BrowserTab()
 {
     delete _devtools;
+    // The web engine crashes when a page is destroyed while it prints. Such
+    // a page outlives its tab: the print's answer deletes it.
+    if (!_pdf_requests.isEmpty())
+        page()->setParent(nullptr);
 }
 
 QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)
@@ -64,25 +71,60 @@ void BrowserTab::_block_ai_url(const QUrl &qurl)
     QTimer::singleShot(0, this, [this, rewritten] { setUrl(rewritten); });
 }
 
+QMenu *BrowserTab::_build_context_menu()
+{
+    QMenu *menu = createStandardContextMenu();
+    const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
+
+    PageMenuRequest wanted;
+    if (request) {
+        wanted.media_url = request->mediaUrl();
+        wanted.media_is_image =
+            request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage;
+    }
+    wanted.page_url = url().toString();
+    wanted.bookmarks = _load_bookmarks();
+    wanted.has_devtools = _devtools != nullptr;
+
+    const PageMenuEntries entries = add_page_menu_entries(menu, wanted);
+    if (entries.save_image) {
+        const QUrl image_url = wanted.media_url;
+        connect(entries.save_image, &QAction::triggered, this,
+                [this, image_url] { _save_image_as(image_url); });
+    }
+    if (entries.bookmark)
+        connect(entries.bookmark, &QAction::triggered, this, &BrowserTab::_bookmark_tab);
+    if (entries.unbookmark)
+        connect(entries.unbookmark, &QAction::triggered, this, &BrowserTab::_unbookmark_tab);
+    if (entries.inspect)
+        connect(entries.inspect, &QAction::triggered, this, &BrowserTab::_open_inspect);
+    return menu;
+}
+
 void BrowserTab::contextMenuEvent(QContextMenuEvent *event)
 {
-    // TODO(records): the program's own entries.
-    QWebEngineView::contextMenuEvent(event);
+    const QPointer<QMenu> menu = _build_context_menu();
+    menu->exec(event->globalPos());
+    // The chosen command has run inside exec; the menu is built anew next time.
+    delete menu.data();
 }
 
 void BrowserTab::_bookmark_tab()
 {
-    // TODO(records)
+    if (auto *browser = qobject_cast<Browser *>(window()))
+        browser->_bookmark_current_tab();
 }
 
 void BrowserTab::_unbookmark_tab()
 {
-    // TODO(records)
+    if (auto *browser = qobject_cast<Browser *>(window()))
+        browser->_unbookmark_current_tab();
 }
 
 void BrowserTab::_open_inspect()
 {
-    // TODO(records)
+    if (auto *browser = qobject_cast<Browser *>(window()))
+        browser->_toggle_devtools();
 }
 
 void BrowserTab::_save_image_as(const QUrl &image_url)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWebEngineView>
 
+class QMenu;
 class QWebEngineProfile;
 
 class BrowserTab final : public QWebEngineView
@@ -25,6 +27,9 @@ public:
     bool _is_private = false;
     // The developer-tools window: no parent, owned by this tab.
     QWebEngineView *_devtools = nullptr;
+    // Paths of this tab's print-to-PDF requests, oldest first; the first is
+    // with the web engine.
+    QStringList _pdf_requests;
 
     void _inject(bool ok);
     void _block_ai_url(const QUrl &qurl);
@@ -32,6 +37,9 @@ public:
     void _unbookmark_tab();
     void _open_inspect();
     void _save_image_as(const QUrl &image_url);
+    // The standard menu for the latest request with the program's entries
+    // added; the caller owns it. contextMenuEvent shows it.
+    QMenu *_build_context_menu();
 
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType window_type) override;

@@ -55,6 +55,18 @@ QVariant run_js(QWebEnginePage *page, const QString &script, int timeout_ms)
     return *result;
 }
 
+bool wait_until(const std::function<bool()> &condition, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() >= timeout_ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
 bool wait_for_js(QWebEnginePage *page, const QString &script, int timeout_ms)
 {
     QElapsedTimer timer;

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
+
 class QWebEnginePage;
 
 namespace webtest {
@@ -19,6 +21,11 @@ bool wait_for_load(QWebEnginePage *page, int timeout_ms = 20000);
 
 // Runs a script in the main world and returns its result.
 QVariant run_js(QWebEnginePage *page, const QString &script, int timeout_ms = 10000);
+
+// Polls a condition until it holds, running the event loop in short turns
+// (QTest::qWaitFor hands the loop the whole remaining time per turn, and the
+// web engine's steady stream of events can keep it there for seconds).
+bool wait_until(const std::function<bool()> &condition, int timeout_ms = 10000);
 
 // Polls a script until it returns a truthy value.
 bool wait_for_js(QWebEnginePage *page, const QString &script, int timeout_ms = 10000);

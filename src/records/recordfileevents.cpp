@@ -1,0 +1,7 @@
+#include "records/recordfileevents.h"
+
+RecordFileEvents *RecordFileEvents::instance()
+{
+    static RecordFileEvents events;
+    return &events;
+}

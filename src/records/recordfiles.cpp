@@ -1,0 +1,333 @@
+#include "records/recordfiles.h"
+
+#include "app/datalocations.h"
+#include "app/userfiles.h"
+#include "records/recordfileevents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <chrono>
+#include <ctime>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// Files that exist but could neither be understood nor moved aside. Saving
+// over them would destroy what the user had, so saves to them are refused
+// until a later load finds the file readable, gone, or movable.
+QSet<QString> &blocked_paths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Paths of record files deleted by a profile reset: never written again by
+// this process.
+QSet<QString> &stopped_paths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+void block(const QString &path)
+{
+    if (blocked_paths().contains(path))
+        return; // told already
+    blocked_paths().insert(path);
+    RecordFileEvents::instance()->report(
+        QStringLiteral("Could not read %1; it is left as it is and changes are not saved.")
+            .arg(shown(path)));
+}
+
+void append_escaped(QByteArray &out, const std::string &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xf];
+            } else {
+                // Everything else, UTF-8 sequences included, goes out as is.
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void append_indent(QByteArray &out, int depth)
+{
+    out.append(depth * 2, ' ');
+}
+
+void append_value(QByteArray &out, const ordered_json &value, int depth, const char *line_end)
+{
+    switch (value.type()) {
+    case ordered_json::value_t::object: {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        out += line_end;
+        bool first = true;
+        for (const auto &[key, member] : value.items()) {
+            if (!first) {
+                out += ',';
+                out += line_end;
+            }
+            first = false;
+            append_indent(out, depth + 1);
+            append_escaped(out, key);
+            out += ": ";
+            append_value(out, member, depth + 1, line_end);
+        }
+        out += line_end;
+        append_indent(out, depth);
+        out += '}';
+        return;
+    }
+    case ordered_json::value_t::array: {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        out += line_end;
+        bool first = true;
+        for (const auto &element : value) {
+            if (!first) {
+                out += ',';
+                out += line_end;
+            }
+            first = false;
+            append_indent(out, depth + 1);
+            append_value(out, element, depth + 1, line_end);
+        }
+        out += line_end;
+        append_indent(out, depth);
+        out += ']';
+        return;
+    }
+    case ordered_json::value_t::string:
+        append_escaped(out, value.get_ref<const std::string &>());
+        return;
+    default:
+        // Numbers, booleans and null: nlohmann writes them the way they were
+        // read (numbers round-trip).
+        out += QByteArray::fromStdString(value.dump());
+        return;
+    }
+}
+
+QString member_text(const ordered_json &record, const char *name)
+{
+    if (!record.is_object())
+        return {};
+    const auto it = record.find(name);
+    if (it == record.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get_ref<const std::string &>());
+}
+
+} // namespace
+
+QByteArray serialize_records(const RecordList &records, const char *line_end)
+{
+    QByteArray out;
+    if (records.empty())
+        return QByteArrayLiteral("[]");
+    out += '[';
+    out += line_end;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+            out += line_end;
+        }
+        append_indent(out, 1);
+        append_value(out, records[i], 1, line_end);
+    }
+    out += line_end;
+    out += ']';
+    return out;
+}
+
+RecordList load_record_file(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        blocked_paths().remove(path);
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Perhaps only for the moment (a lock, a permission): keep the file
+        // where it is and leave it alone.
+        block(path);
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    const bool read_ok = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!read_ok) {
+        block(path);
+        return {};
+    }
+
+    // No exceptions: invalid JSON, invalid UTF-8 inside strings and trailing
+    // garbage all come back as a discarded value.
+    ordered_json parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_array()) {
+        blocked_paths().remove(path);
+        RecordList records;
+        records.reserve(parsed.size());
+        for (auto &record : parsed)
+            records.push_back(std::move(record));
+        return records;
+    }
+
+    const QString aside = set_aside_unreadable_file(path);
+    if (aside.isEmpty()) {
+        block(path);
+        return {};
+    }
+    blocked_paths().remove(path);
+    RecordFileEvents::instance()->report(
+        QStringLiteral("Could not read %1; it was kept as %2 and a new one is started.")
+            .arg(shown(path), shown(aside)));
+    return {};
+}
+
+bool save_record_file(const QString &path, const RecordList &records)
+{
+    if (blocked_paths().contains(path) || stopped_paths().contains(path))
+        return false;
+    if (!write_file_atomically(path, serialize_records(records, platform_line_end()))) {
+        RecordFileEvents::instance()->report(
+            QStringLiteral("Could not save %1.").arg(shown(path)));
+        return false;
+    }
+    return true;
+}
+
+void stop_saving_record_files()
+{
+    stopped_paths().insert(HISTORY_PATH);
+    stopped_paths().insert(BOOKMARKS_PATH);
+}
+
+RecordList _load_history()
+{
+    return load_record_file(HISTORY_PATH);
+}
+
+bool _save_history(const RecordList &entries)
+{
+    return save_record_file(HISTORY_PATH, entries);
+}
+
+bool _add_history_entry(const QString &url, const QString &title)
+{
+    RecordList entries = _load_history();
+    ordered_json entry = ordered_json::object();
+    entry["url"] = url.toStdString();
+    entry["title"] = title.toStdString();
+    entry["time"] = current_record_time().toStdString();
+    entries.push_back(std::move(entry));
+    return _save_history(entries);
+}
+
+RecordList _load_bookmarks()
+{
+    return load_record_file(BOOKMARKS_PATH);
+}
+
+bool _save_bookmarks(const RecordList &bookmarks)
+{
+    return save_record_file(BOOKMARKS_PATH, bookmarks);
+}
+
+bool _add_bookmark(const QString &url, const QString &title)
+{
+    RecordList bookmarks = _load_bookmarks();
+    for (const auto &bookmark : bookmarks) {
+        if (record_has_url(bookmark, url))
+            return true; // already there: the file is not even rewritten
+    }
+    ordered_json bookmark = ordered_json::object();
+    bookmark["url"] = url.toStdString();
+    bookmark["title"] = title.toStdString();
+    bookmarks.push_back(std::move(bookmark));
+    return _save_bookmarks(bookmarks);
+}
+
+QString format_record_time(std::int64_t seconds, int microseconds)
+{
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &when);
+#else
+    localtime_r(&when, &local);
+#endif
+    QString text = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                     local.tm_min, local.tm_sec);
+    if (microseconds != 0)
+        text += QString::asprintf(".%06d", microseconds);
+    return text;
+}
+
+QString current_record_time()
+{
+    // Qt's clock stops at milliseconds; the system clock gives microseconds.
+    using namespace std::chrono;
+    const auto since_epoch =
+        duration_cast<std::chrono::microseconds>(system_clock::now().time_since_epoch()).count();
+    std::int64_t seconds = since_epoch / 1000000;
+    std::int64_t micros = since_epoch % 1000000;
+    if (micros < 0) {
+        micros += 1000000;
+        seconds -= 1;
+    }
+    return format_record_time(seconds, static_cast<int>(micros));
+}
+
+QString record_url(const ordered_json &record)
+{
+    return member_text(record, "url");
+}
+
+QString record_title(const ordered_json &record)
+{
+    return member_text(record, "title");
+}
+
+bool record_has_url(const ordered_json &record, const QString &url)
+{
+    if (!record.is_object())
+        return false;
+    const auto it = record.find("url");
+    return it != record.end() && it->is_string()
+        && it->get_ref<const std::string &>() == url.toStdString();
+}

@@ -1,0 +1,979 @@
+// History and bookmarks as the user meets them in the real window: the side
+// panels, visits recorded from real page loads, the page context menu opened
+// with a real right click, and the settings form with its profile reset.
+#include "app/datalocations.h"
+#include "app/settingsdialog.h"
+#include "app/settingsfile.h"
+#include "app/startup.h"
+#include "browser/browser.h"
+#include "browser/browsertab.h"
+#include "records/pagecontextmenu.h"
+#include "records/recordfiles.h"
+#include "records/recordpanel.h"
+
+#include "loopbackserver.h"
+#include "modalanswers.h"
+#include "tempdatadir.h"
+#include "testpaths.h"
+#include "webtest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QWebEngineProfile>
+
+#include <cstdlib>
+#include <memory>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray history_json(const QList<QPair<QString, QString>> &visits)
+{
+    RecordList records;
+    for (const auto &[url, title] : visits) {
+        ordered_json entry = ordered_json::object();
+        entry["url"] = url.toStdString();
+        entry["title"] = title.toStdString();
+        entry["time"] = "2024-05-01T10:00:00";
+        records.push_back(entry);
+    }
+    return serialize_records(records, "\n");
+}
+
+QStringList urls_of(const RecordList &records)
+{
+    QStringList urls;
+    for (const auto &record : records)
+        urls << record_url(record);
+    return urls;
+}
+
+// What a row shows, as the user reads it: the label's rendered text.
+struct ShownRow
+{
+    QString address; // the item's stored address
+    QString text;    // the label's text as rendered, lines joined by "|"
+};
+
+QList<ShownRow> shown_rows(QListWidget *list)
+{
+    QList<ShownRow> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        auto *label = list->itemWidget(item)->findChild<QLabel *>();
+        QTextDocument document;
+        document.setHtml(label->text());
+        QString text = document.toPlainText();
+        text.replace(QChar(0x2028), QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char('|'));
+        rows.append({item->data(Qt::UserRole).toString(), text});
+    }
+    return rows;
+}
+
+QPushButton *row_delete_button(QListWidget *list, int row)
+{
+    return list->itemWidget(list->item(row))->findChild<QPushButton *>();
+}
+
+QPoint element_center(QWebEnginePage *page, const QString &id)
+{
+    const QVariantList rect =
+        webtest::run_js(page, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                             ".getBoundingClientRect();"
+                                             "return [r.left+r.width/2, r.top+r.height/2];})()")
+                                  .arg(id))
+            .toList();
+    return rect.size() == 2 ? QPoint(rect[0].toInt(), rect[1].toInt()) : QPoint();
+}
+
+QPushButton *button_with_text(QWidget *parent, const QString &text)
+{
+    for (auto *button : parent->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+const char *const LINK_PAGE =
+    "<html><head><title>Menu Page</title></head><body style='margin:0'>"
+    "<img id=image src='/logo.png' width=120 height=120><br>"
+    "<a id=link href='/b'>a link to B</a><p id=text>plain text here</p></body></html>";
+
+} // namespace
+
+class TestRecordsWindow : public QObject
+{
+    Q_OBJECT
+
+    LoopbackServer _server;
+    std::unique_ptr<TempDataDir> _data;
+    std::unique_ptr<QWebEngineProfile> _profile;
+    std::unique_ptr<Browser> _browser;
+
+    QString url(const char *path) const { return _server.url(QString::fromLatin1(path)).toString(); }
+
+    Browser *make_browser(bool enable_history)
+    {
+        // "quorvel" opens the start page (a placeholder address); the custom
+        // engine keeps every other address on the loopback server.
+        _browser = std::make_unique<Browser>(
+            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            url("/search?q={}"), _profile.get(), enable_history);
+        _browser->show();
+        if (!QTest::qWaitForWindowExposed(_browser.get()))
+            return nullptr;
+        return _browser.get();
+    }
+
+    // Opens the tab's context menu on an element with a real right click and
+    // returns its entries; `choose` is clicked when given.
+    QStringList context_menu(BrowserTab *tab, const QString &element_id,
+                             const QString &choose = QString())
+    {
+        if (!webtest::wait_for_js(tab->page(),
+                                  QStringLiteral("!!document.getElementById('%1')").arg(element_id)))
+            return {QStringLiteral("<no element>")};
+        const QPoint pos = element_center(tab->page(), element_id);
+        ModalAnswers answers;
+        QStringList entries;
+        answers.then(ModalAnswers::answer_menu(&entries, choose));
+        QWidget *target = tab->focusProxy() ? tab->focusProxy() : tab;
+        // A page that has only just loaded may not take input yet: click again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+            QTest::mouseMove(target, pos);
+            QTest::mouseClick(target, Qt::RightButton, {}, pos);
+            shown = QTest::qWaitFor([&] { return answers.done(); }, 3000);
+        }
+        if (!shown)
+            return {QStringLiteral("<no menu>")};
+        // Let the menu's exec return and the chosen command finish.
+        if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000))
+            entries << QStringLiteral("<menu stayed open>");
+        return entries;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_server.listen());
+        _server.route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
+        _server.route("/b", "<html><head><title>Page B</title></head><body>B</body></html>");
+        _server.route("/menu", LINK_PAGE);
+        LoopbackServer::Response cookie;
+        cookie.body = "<html><head><title>Cookie</title></head><body>c</body></html>";
+        cookie.headers.append(qMakePair(QByteArray("Set-Cookie"),
+                                        QByteArray("session=kept; Max-Age=86400; Path=/")));
+        _server.route("/cookie", cookie);
+        _server.route("*", "<html><head><title>Other</title></head><body>x</body></html>");
+        TempDataDir locations; // LOGO_PATH
+        QFile logo(LOGO_PATH);
+        QVERIFY(logo.open(QIODevice::ReadOnly));
+        LoopbackServer::Response png;
+        png.content_type = "image/png";
+        png.body = logo.readAll();
+        _server.route("/logo.png", png);
+    }
+
+    void init()
+    {
+        _data = std::make_unique<TempDataDir>();
+        QVERIFY(_data->isValid());
+        _profile = std::make_unique<QWebEngineProfile>();
+    }
+
+    void cleanup()
+    {
+        _browser.reset();
+        _profile.reset();
+        _data.reset();
+    }
+
+    // ---- Panels ------------------------------------------------------------
+
+    void panelsAreBuiltBesideTheTabs()
+    {
+        QVERIFY(make_browser(true));
+        write_file(HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        auto *splitter = qobject_cast<QSplitter *>(_browser->tabs->parentWidget());
+        QVERIFY(splitter);
+        QCOMPARE(splitter->indexOf(_browser->_history_panel), 1);
+        QCOMPARE(splitter->indexOf(_browser->_bookmarks_panel), 2);
+
+        const struct
+        {
+            RecordPanel *panel;
+            QListWidget *list;
+            const char *title;
+        } panels[] = {{_browser->_history_panel, _browser->_history_list, "  Search History"},
+                      {_browser->_bookmarks_panel, _browser->_bookmarks_list, "  Bookmarks"}};
+        for (const auto &expected : panels) {
+            QVERIFY(expected.panel->isHidden());
+            QCOMPARE(expected.panel->list(), expected.list);
+            QCOMPARE(expected.panel->minimumWidth(), 320);
+            QCOMPARE(expected.panel->maximumWidth(), 320);
+            auto *header = expected.panel->findChild<QLabel *>();
+            QCOMPARE(header->text(), QString::fromLatin1(expected.title));
+            QCOMPARE(header->styleSheet(),
+                     QStringLiteral("font-size: 15px; font-weight: bold; padding: 8px 0;"));
+            QPushButton *delete_all = expected.panel->delete_all_button();
+            QCOMPARE(delete_all->text(), QStringLiteral("Delete All"));
+            QCOMPARE(delete_all->styleSheet(),
+                     QStringLiteral("color: #d32f2f; border: 1px solid #d32f2f; font-size: 12px; "
+                                    "padding: 4px 12px;"));
+            QCOMPARE(delete_all->cursor().shape(), Qt::PointingHandCursor);
+            QCOMPARE(expected.list->styleSheet(),
+                     QStringLiteral("QListWidget { border: none; font-size: 13px; }"
+                                    "QListWidget::item { padding: 8px 10px; border-bottom: 1px "
+                                    "solid #e0e0e0; }QListWidget::item:hover { background: #f0f0f0; }"));
+            QCOMPARE(expected.list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+
+        _browser->_toggle_history_panel();
+        QCOMPARE(_browser->_history_list->count(), 1);
+        QListWidgetItem *item = _browser->_history_list->item(0);
+        QCOMPARE(item->sizeHint(), QSize(300, 60));
+        QWidget *row = _browser->_history_list->itemWidget(item);
+        QCOMPARE(row->layout()->contentsMargins(), QMargins(10, 6, 6, 6));
+        auto *label = row->findChild<QLabel *>();
+        QCOMPARE(label->textFormat(), Qt::RichText);
+        QVERIFY(label->wordWrap());
+        QCOMPARE(label->text(), QStringLiteral("<b>A</b><br><span style='color:gray;font-size:11px;'>")
+                                    + url("/a") + QStringLiteral("</span>"));
+        QPushButton *remove = row_delete_button(_browser->_history_list, 0);
+        QCOMPARE(remove->text(), QString(QChar(0x2715)));
+        QCOMPARE(remove->size(), QSize(28, 28));
+        QCOMPARE(remove->styleSheet(), QStringLiteral("border: none; color: #999; font-size: 14px;"));
+        QCOMPARE(remove->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void historyPanelShowsEachAddressOnceNewestFirst()
+    {
+        QVERIFY(make_browser(true));
+        RecordList records;
+        for (const char *text : {
+                 "{\"url\": \"https://a.example/\", \"title\": \"A old\", \"time\": \"t\"}",
+                 "{\"url\": \"https://b.example/\", \"title\": \"B\", \"time\": \"t\"}",
+                 "\"a note someone wrote\"",
+                 "{\"url\": \"https://c.example/?x=1&y=<2>\", \"title\": \"\", \"time\": \"t\"}",
+                 "{\"url\": \"https://m.example/\", \"title\": \"Tom & <Jerry> \\\"quoted\\\"\", \"time\": \"t\"}",
+                 "{\"url\": \"https://a.example/\", \"title\": \"A new\", \"time\": \"t\"}"})
+            records.push_back(ordered_json::parse(text));
+        QVERIFY(_save_history(records));
+
+        _browser->_toggle_history_panel();
+        QVERIFY(!_browser->_history_panel->isHidden());
+        const QList<ShownRow> rows = shown_rows(_browser->_history_list);
+        QCOMPARE(rows.size(), 4);
+        const QStringList expected_addresses = {"https://a.example/", "https://m.example/",
+                                                "https://c.example/?x=1&y=<2>", "https://b.example/"};
+        const QStringList expected_texts = {
+            "A new|https://a.example/",
+            "Tom & <Jerry> \"quoted\"|https://m.example/",
+            // No title: the address twice, both literal.
+            "https://c.example/?x=1&y=<2>|https://c.example/?x=1&y=<2>",
+            "B|https://b.example/"};
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].address, expected_addresses[i]);
+            QCOMPARE(rows[i].text, expected_texts[i]);
+        }
+
+        // Deleting A's row removes every visit of A, keeps the rest, note
+        // included; the click on the button does not open the row.
+        QTest::mouseClick(row_delete_button(_browser->_history_list, 0), Qt::LeftButton);
+        QVERIFY(_browser->url_bar->text() != QStringLiteral("https://a.example/"));
+        const RecordList left = _load_history();
+        QCOMPARE(left.size(), std::size_t(4));
+        QCOMPARE(left[1], ordered_json("a note someone wrote"));
+        QCOMPARE(urls_of(left),
+                 (QStringList{"https://b.example/", "", "https://c.example/?x=1&y=<2>",
+                              "https://m.example/"}));
+        QTRY_COMPARE(_browser->_history_list->count(), 3);
+        QCOMPARE(shown_rows(_browser->_history_list).first().address,
+                 QStringLiteral("https://m.example/"));
+    }
+
+    void bookmarksPanelKeepsFileOrderAndDuplicates()
+    {
+        QVERIFY(make_browser(false));
+        QVERIFY(_save_bookmarks({ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z\"}"),
+                                 ordered_json::parse("{\"title\": \"no address\"}"),
+                                 ordered_json::parse("{\"url\": \"https://a.example/\", \"title\": \"A\"}"),
+                                 ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z2\"}")}));
+        _browser->_toggle_bookmarks_panel();
+        QStringList texts;
+        for (const ShownRow &row : shown_rows(_browser->_bookmarks_list))
+            texts << row.text;
+        QCOMPARE(texts, (QStringList{"Z|https://z.example/", "no address|", "A|https://a.example/",
+                                     "Z2|https://z.example/"}));
+
+        // Both records of Z go with one row's delete button.
+        QTest::mouseClick(row_delete_button(_browser->_bookmarks_list, 3), Qt::LeftButton);
+        QCOMPARE(urls_of(_load_bookmarks()), (QStringList{"", "https://a.example/"}));
+        QTRY_COMPARE(_browser->_bookmarks_list->count(), 2);
+    }
+
+    void clickingARowOpensItsAddress()
+    {
+        QVERIFY(make_browser(true));
+        write_file(BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
+                                       + "\", \"title\": \"B\"}]");
+        _browser->_toggle_bookmarks_panel();
+        QListWidget *list = _browser->_bookmarks_list;
+        BrowserTab *tab = _browser->current_view();
+
+        // A row without an address does nothing.
+        QTRY_COMPARE(_browser->url_bar->text(), QStringLiteral("about:home"));
+        const QRect empty_row = list->visualItemRect(list->item(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty_row.topLeft() + QPoint(20, 10));
+        QTest::qWait(300);
+        QCOMPARE(_browser->url_bar->text(), QStringLiteral("about:home"));
+        QCOMPARE(tab->url().toString(), QStringLiteral("about:home"));
+
+        QSignalSpy finished(tab, &QWebEngineView::loadFinished);
+        const QRect row = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(20, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+        QCOMPARE(tab->url().toString(), url("/b"));
+        QCOMPARE(_browser->url_bar->text(), url("/b"));
+        QVERIFY(!_browser->_bookmarks_panel->isHidden());
+    }
+
+    void deleteAllAsksFirst_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("history, no") << true << false;
+        QTest::newRow("history, yes") << true << true;
+        QTest::newRow("bookmarks, no") << false << false;
+        QTest::newRow("bookmarks, yes") << false << true;
+    }
+    void deleteAllAsksFirst()
+    {
+        QFETCH(bool, history);
+        QFETCH(bool, yes);
+        QVERIFY(make_browser(true));
+        const QString path = history ? HISTORY_PATH : BOOKMARKS_PATH;
+        const QByteArray before = history_json({{url("/a"), "A"}, {url("/b"), "B"}});
+        write_file(path, before);
+        RecordPanel *panel = history ? _browser->_history_panel : _browser->_bookmarks_panel;
+        if (history)
+            _browser->_toggle_history_panel();
+        else
+            _browser->_toggle_bookmarks_panel();
+        QCOMPARE(panel->list()->count(), 2);
+
+        ModalAnswers answers;
+        ModalAnswers::BoxSeen seen;
+        answers.then(ModalAnswers::answer_box(yes ? QMessageBox::Yes : QMessageBox::No, &seen));
+        QTest::mouseClick(panel->delete_all_button(), Qt::LeftButton);
+        QTRY_VERIFY(answers.done());
+
+        QCOMPARE(seen.title, history ? QStringLiteral("Delete All History")
+                                     : QStringLiteral("Delete All Bookmarks"));
+        QCOMPARE(seen.text,
+                 history ? QStringLiteral("Are you sure you want to delete your entire search history?")
+                         : QStringLiteral("Are you sure you want to delete all your bookmarks?"));
+        QCOMPARE(seen.buttons.size(), 2);
+        QCOMPARE(seen.default_button, int(QMessageBox::No));
+        QCOMPARE(read_file(path), yes ? QByteArray("[]") : before);
+        QCOMPARE(panel->list()->count(), yes ? 0 : 2);
+    }
+
+    void openingOnePanelHidesTheOther()
+    {
+        QVERIFY(make_browser(true));
+        RecordPanel *history = _browser->_history_panel;
+        RecordPanel *bookmarks = _browser->_bookmarks_panel;
+        _browser->_toggle_history_panel();
+        QVERIFY(!history->isHidden() && bookmarks->isHidden());
+        _browser->_toggle_bookmarks_panel();
+        QVERIFY(history->isHidden() && !bookmarks->isHidden());
+        QCOMPARE(bookmarks->list()->count(), 0);
+
+        // An open panel is a snapshot: a new bookmark shows after reopening.
+        QVERIFY(_add_bookmark(url("/a"), QStringLiteral("A")));
+        QCOMPARE(bookmarks->list()->count(), 0);
+        _browser->_toggle_bookmarks_panel();
+        QVERIFY(history->isHidden() && bookmarks->isHidden());
+        _browser->_toggle_bookmarks_panel();
+        QCOMPARE(bookmarks->list()->count(), 1);
+    }
+
+    void damagedFileIsReportedInTheStatusBar()
+    {
+        QVERIFY(make_browser(true));
+        write_file(HISTORY_PATH, "[{\"url\": ");
+        _browser->_toggle_history_panel();
+        QCOMPARE(_browser->_history_list->count(), 0);
+        QTRY_VERIFY2(_browser->statusBar()->currentMessage().contains(
+                         QDir::toNativeSeparators(HISTORY_PATH + ".bad")),
+                     qPrintable(_browser->statusBar()->currentMessage()));
+        QCOMPARE(read_file(HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
+    }
+
+    // ---- Recording ---------------------------------------------------------
+
+    void visitsAreRecordedWithTheTitleHalfASecondLater()
+    {
+        QVERIFY(make_browser(true));
+        BrowserTab *tab = _browser->current_view();
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), QStringList{url("/a")}, 5000);
+        QCOMPARE(record_title(_load_history()[0]), QStringLiteral("Page A"));
+
+        // Placeholders are never recorded; the same address twice is.
+        _browser->go_home();
+        QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
+        QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), (QStringList{url("/a"), url("/a")}),
+                                  5000);
+        QTest::qWait(700);
+        QCOMPARE(_load_history().size(), std::size_t(2));
+    }
+
+    void privateTabsAndHistoryOffRecordNothing_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("private tab") << true;
+        QTest::newRow("history off") << false;
+    }
+    void privateTabsAndHistoryOffRecordNothing()
+    {
+        QFETCH(bool, history);
+        QVERIFY(make_browser(history));
+        if (history)
+            _browser->_add_private_tab();
+        BrowserTab *tab = _browser->current_view();
+        QCOMPARE(tab->_is_private, history);
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
+        QTest::qWait(800);
+        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+    }
+
+    void closedTabIsRecordedWithItsLastTitle()
+    {
+        QVERIFY(make_browser(true));
+        BrowserTab *tab = _browser->add_tab(QUrl(), /*skip_home=*/true);
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
+        QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), QStringList{url("/b")}, 5000);
+
+        // A visit still waiting for its timer when its tab goes away.
+        _browser->_record_history(tab, QUrl(url("/a")));
+        const QPointer<BrowserTab> alive(tab);
+        _browser->close_tab(_browser->tabs->indexOf(tab));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive);
+        QCOMPARE(_load_history().size(), std::size_t(1));
+
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), (QStringList{url("/b"), url("/a")}),
+                                  5000);
+        QCOMPARE(record_title(_load_history()[1]), QStringLiteral("Page B"));
+    }
+
+    // ---- Context menu ------------------------------------------------------
+
+    void contextMenuEntries_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("bookmarked");
+        QTest::addColumn<bool>("devtools");
+        QTest::addColumn<QStringList>("tail");
+        const QStringList plain_tail = {"-", "Bookmark", "-", "Inspect"};
+        QTest::newRow("image") << "image" << false << false << plain_tail;
+        QTest::newRow("link") << "link" << false << false << plain_tail;
+        QTest::newRow("plain text") << "text" << false << false << plain_tail;
+        QTest::newRow("bookmarked page") << "text" << true << false
+                                         << QStringList{"-", "Unbookmark", "-", "Inspect"};
+        QTest::newRow("devtools open") << "image" << false << true << QStringList{"-", "Bookmark"};
+    }
+    void contextMenuEntries()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, bookmarked);
+        QFETCH(bool, devtools);
+        QFETCH(QStringList, tail);
+        QVERIFY(make_browser(true));
+        BrowserTab *tab = _browser->current_view();
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
+        QVERIFY(webtest::wait_for_js(tab->page(), "document.getElementById('image').complete"));
+        // Stored twice, and once with a trailing "/", which is another address.
+        if (bookmarked)
+            write_file(BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
+                                           + url("/menu").toUtf8() + "\"}, {\"url\": \""
+                                           + url("/menu").toUtf8() + "\"}]");
+        else
+            write_file(BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
+        if (devtools)
+            tab->_devtools = new QWebEngineView; // the tab owns and deletes it
+
+        const QStringList entries = context_menu(tab, element);
+        QVERIFY2(entries.size() > tail.size(), qPrintable(entries.join(", ")));
+        QCOMPARE(entries.mid(entries.size() - tail.size()), tail);
+        const QStringList standard = entries.mid(0, entries.size() - tail.size());
+        const QString save_as = QString::fromUtf8("Save Image As\u2026");
+        if (element == QLatin1String("image")) {
+            // Directly after the engine's own first "save image" entry.
+            int engine_entry = -1;
+            for (int i = 0; i < standard.size() && engine_entry < 0; ++i) {
+                QString text = standard[i].toLower();
+                if (text.remove('&').contains("save image"))
+                    engine_entry = i;
+            }
+            QVERIFY2(engine_entry >= 0, qPrintable(entries.join(", ")));
+            QCOMPARE(standard.value(engine_entry + 1), save_as);
+            QCOMPARE(standard.count(save_as), 1);
+        } else {
+            QVERIFY2(!standard.contains(save_as), qPrintable(entries.join(", ")));
+        }
+    }
+
+    void contextMenuBookmarkCommands()
+    {
+        QVERIFY(make_browser(false));
+        BrowserTab *tab = _browser->current_view();
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
+
+        // The end of a load clears the status bar, so look at every message shown.
+        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        QVERIFY(context_menu(tab, "text", "Bookmark").contains("Bookmark"));
+        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
+        QCOMPARE(record_title(_load_bookmarks()[0]), QStringLiteral("Menu Page"));
+        QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmarked: Menu Page")}));
+
+        // The next menu reads the file anew.
+        QVERIFY(context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
+        QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("[]"));
+        QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmark removed")}));
+
+        // A private tab's page can be bookmarked too.
+        _browser->_add_private_tab();
+        BrowserTab *private_tab = _browser->current_view();
+        QVERIFY(webtest::wait_for_load(private_tab->page())); // its home page
+        QVERIFY(webtest::load(private_tab->page(), QUrl(url("/menu"))));
+        context_menu(private_tab, "text", "Bookmark");
+        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
+    }
+
+    void bookmarkCommandsOnTheCurrentTab()
+    {
+        QVERIFY(make_browser(false));
+        BrowserTab *tab = _browser->current_view();
+        // The end of a load clears the status bar, so look at every message shown.
+        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        auto said = [&messages](const QString &prefix) {
+            int count = 0;
+            for (const QVariantList &message : std::as_const(messages))
+                count += message.value(0).toString().startsWith(prefix) ? 1 : 0;
+            return count;
+        };
+
+        // The start page and a blank page: nothing stored, nothing said.
+        QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
+        _browser->_bookmark_current_tab();
+        QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
+        _browser->_bookmark_current_tab();
+        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        QCOMPARE(said("Bookmarked"), 0);
+
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
+        QTRY_COMPARE(tab->title(), QStringLiteral("Page A"));
+        _browser->_bookmark_current_tab();
+        _browser->statusBar()->clearMessage();
+        _browser->_bookmark_current_tab();
+        QCOMPARE(said("Bookmarked: Page A"), 2);
+        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
+
+        // Removing a bookmark that is not there still rewrites the file and says so.
+        write_file(BOOKMARKS_PATH, "[ ]");
+        _browser->_unbookmark_current_tab();
+        QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("[]"));
+        QCOMPARE(said("Bookmark removed"), 1);
+
+        // A file that can neither be read nor moved aside: no success is claimed.
+        messages.clear();
+        write_file(BOOKMARKS_PATH, "{broken");
+        QVERIFY(QDir().mkpath(BOOKMARKS_PATH + ".bad/x"));
+        _browser->_bookmark_current_tab();
+        _browser->_unbookmark_current_tab();
+        QTRY_COMPARE(said("Could not read"), 1);
+        QTest::qWait(50);
+        QCOMPARE(said("Could not read"), 1);
+        QCOMPARE(said("Bookmark"), 0);
+        QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("{broken"));
+
+        // A damaged file that can be moved aside: the notice comes after "Bookmarked: ".
+        messages.clear();
+        QVERIFY(QDir(BOOKMARKS_PATH + ".bad").removeRecursively());
+        _browser->_bookmark_current_tab();
+        QTRY_COMPARE(said("Could not read"), 1);
+        QVERIFY(messages.last().value(0).toString().contains(
+            QDir::toNativeSeparators(BOOKMARKS_PATH + ".bad")));
+        QCOMPARE(said("Bookmarked: Page A"), 1);
+        QCOMPARE(read_file(BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
+        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
+    }
+
+    void menuEntriesAreInsertedInOrder_data()
+    {
+        QTest::addColumn<QStringList>("standard");
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QStringList>("expected");
+        const QString save_as = QString::fromUtf8("Save Image As\u2026");
+        const QString img = QStringLiteral("https://x.example/i.png");
+        QTest::newRow("first match in the middle")
+            << QStringList{"Back", "-", "Save &Image", "Save image", "Copy image"} << img << true
+            << QStringList{"Back", "-", "Save &Image", save_as, "Save image", "Copy image"};
+        QTest::newRow("match is the last entry")
+            << QStringList{"Copy image", "SAVE IMAGE"} << img << true
+            << QStringList{"Copy image", "SAVE IMAGE", save_as};
+        QTest::newRow("no match") << QStringList{"Copy image", "Save page"} << img << true
+                                  << QStringList{"Copy image", "Save page", save_as};
+        QTest::newRow("not an image") << QStringList{"Save image"} << img << false
+                                      << QStringList{"Save image"};
+        QTest::newRow("invalid address") << QStringList{"Save image"} << QString() << true
+                                         << QStringList{"Save image"};
+    }
+    void menuEntriesAreInsertedInOrder()
+    {
+        QFETCH(QStringList, standard);
+        QFETCH(QString, media);
+        QFETCH(bool, image);
+        QFETCH(QStringList, expected);
+        QMenu menu;
+        for (const QString &text : standard) {
+            if (text == QLatin1String("-"))
+                menu.addSeparator();
+            else
+                menu.addAction(text);
+        }
+        PageMenuRequest request;
+        request.media_url = QUrl(media);
+        request.media_is_image = image;
+        request.page_url = QStringLiteral("https://page.example/");
+        request.has_devtools = true;
+        const PageMenuEntries entries = add_page_menu_entries(&menu, request);
+        QStringList texts;
+        for (QAction *action : menu.actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(texts, expected + QStringList({"-", "Bookmark"}));
+        QCOMPARE(entries.save_image != nullptr, expected.size() > standard.size());
+    }
+
+    // ---- Settings ----------------------------------------------------------
+
+    void openSettings_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("file_exists");
+        QTest::newRow("cancel after changes") << false << true;
+        QTest::newRow("save unchanged") << true << true;
+        QTest::newRow("save without a settings file") << true << false;
+    }
+    void openSettings()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, file_exists);
+        QVERIFY(make_browser(false));
+        const QByteArray stored =
+            "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"cleanups\", \"enable_history\": true}";
+        if (file_exists)
+            write_file(SETTINGS_PATH, stored);
+
+        ModalAnswers answers;
+        QString engine_shown;
+        answers.then([&](QWidget *window) {
+            auto *dialog = qobject_cast<SettingsDialog *>(window);
+            if (!dialog) {
+                window->close();
+                return;
+            }
+            engine_shown = dialog->engine_combo->currentText();
+            if (!save)
+                dialog->history_cb->setChecked(false);
+            ModalAnswers::click_later(
+                button_with_text(dialog, save ? QStringLiteral("Save and Restart")
+                                              : QStringLiteral("Cancel")));
+        });
+        ModalAnswers::BoxSeen seen;
+        if (save)
+            answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &seen));
+        _browser->_open_settings();
+        QVERIFY(answers.done());
+        QCOMPARE(engine_shown, file_exists ? QStringLiteral("DuckDuckGo") : QStringLiteral("Google Search"));
+
+        if (!save) {
+            QCOMPARE(read_file(SETTINGS_PATH), stored);
+            return;
+        }
+        const Settings written = *load_settings().record;
+        QStringList keys;
+        for (const auto &member : written.items())
+            keys << QString::fromStdString(member.key());
+        QCOMPARE(keys, (QStringList{"search_engine", "experience", "disable_ai", "block_promos",
+                                    "enable_adblock", "enable_history", "save_cookies",
+                                    "custom_url"}));
+        QVERIFY(written["custom_url"].is_null());
+        QCOMPARE(written["enable_history"].get<bool>(), file_exists);
+        QCOMPARE(seen.title, QStringLiteral("Restart Required"));
+        QCOMPARE(seen.text,
+                 QStringLiteral("Settings saved. Restart Quorvel for changes to take effect."));
+        QCOMPARE(seen.icon, int(QMessageBox::NoIcon));
+        QCOMPARE(seen.buttons.size(), 1);
+    }
+
+    void resetProfile_data()
+    {
+        QTest::addColumn<bool>("records");
+        QTest::addColumn<bool>("stuck_file");
+        QTest::newRow("with history and bookmarks") << true << false;
+        QTest::newRow("without history and bookmarks") << false << false;
+        QTest::newRow("a file that cannot be deleted") << true << true;
+    }
+    void resetProfile()
+    {
+        QFETCH(bool, records);
+        QFETCH(bool, stuck_file);
+        write_file(SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        if (records) {
+            write_file(HISTORY_PATH, "[]");
+            write_file(BOOKMARKS_PATH, "[]");
+        }
+        if (stuck_file) {
+            // A folder by the history file's name cannot be deleted as a file.
+            QVERIFY(QFile::remove(HISTORY_PATH));
+            QVERIFY(QDir().mkpath(HISTORY_PATH + "/inside"));
+        }
+        write_file(EASYLIST_PATH, "! filters");
+        write_file(DATA_DIR + "/other.txt", "mine");
+        for (const QString &folder : {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH}) {
+            QVERIFY(QDir().mkpath(folder + "/deep/er"));
+            write_file(folder + "/deep/er/file", "x");
+        }
+
+        SettingsDialog dialog(*load_settings().record);
+        dialog.show();
+        ModalAnswers answers;
+        ModalAnswers::BoxSeen question, done;
+        answers.then(ModalAnswers::answer_box(QMessageBox::Yes, &question));
+        answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &done));
+        QTest::mouseClick(button_with_text(&dialog, QStringLiteral("Reset Profile")), Qt::LeftButton);
+        QTRY_VERIFY(answers.done());
+        QTRY_VERIFY(!dialog.isVisible());
+
+        QCOMPARE(question.title, QStringLiteral("Reset Profile"));
+        QCOMPARE(question.text, QStringLiteral("Are you sure you want to reset your profile?"));
+        QCOMPARE(question.informative,
+                 QStringLiteral("This will delete all your browsing history, cookies and settings!"));
+        QCOMPARE(question.icon, int(QMessageBox::NoIcon));
+        QCOMPARE(question.default_button, int(QMessageBox::No));
+        QCOMPARE(question.buttons.size(), 2);
+
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(EASYLIST_PATH), QByteArray("! filters"));
+        QCOMPARE(read_file(DATA_DIR + "/other.txt"), QByteArray("mine"));
+        QCOMPARE(done.title, QStringLiteral("Profile Reset"));
+        if (stuck_file) {
+            QVERIFY(QFileInfo::exists(HISTORY_PATH));
+            QVERIFY2(done.text.contains(QDir::toNativeSeparators(HISTORY_PATH)), qPrintable(done.text));
+            QCOMPARE(done.icon, int(QMessageBox::Warning));
+        } else {
+            QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+            QCOMPARE(done.text, QStringLiteral("Profile has been reset. Quorvel will now close."));
+            QCOMPARE(done.icon, int(QMessageBox::Information));
+        }
+    }
+
+    void visitPendingAtResetIsNotWritten()
+    {
+        QVERIFY(make_browser(true));
+        write_file(SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        _browser->_record_history(_browser->current_view(), QUrl(url("/a")));
+
+        ModalAnswers answers;
+        answers.then([](QWidget *dialog) {
+            ModalAnswers::click_later(button_with_text(dialog, QStringLiteral("Reset Profile")));
+        });
+        answers.then(ModalAnswers::answer_box(QMessageBox::Yes));
+        answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
+        _browser->_open_settings();
+        QVERIFY(answers.done());
+        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
+        QTest::qWait(700);
+        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+        _browser->_bookmark_current_tab();
+        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+    }
+
+    void resetProfileAnsweredNoChangesNothing()
+    {
+        const QByteArray stored = "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}";
+        write_file(SETTINGS_PATH, stored);
+        write_file(HISTORY_PATH, "[]");
+        QVERIFY(QDir().mkpath(PROFILE_STORAGE_PATH));
+
+        SettingsDialog dialog(*load_settings().record);
+        dialog.show();
+        dialog.history_cb->setChecked(true);
+        ModalAnswers answers;
+        answers.then(ModalAnswers::answer_box(QMessageBox::No));
+        QTest::mouseClick(button_with_text(&dialog, QStringLiteral("Reset Profile")), Qt::LeftButton);
+        QTRY_VERIFY(answers.done());
+        QTest::qWait(50);
+
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.history_cb->isChecked());
+        QCOMPARE(read_file(SETTINGS_PATH), stored);
+        QVERIFY(QFileInfo::exists(HISTORY_PATH));
+        QVERIFY(QFileInfo::exists(PROFILE_STORAGE_PATH));
+    }
+
+    // The whole reset in a program of its own: it must end with status 0,
+    // and the next start must ask for settings again.
+    void resetEndsTheProgramAndTheNextStartAsksAgain()
+    {
+        write_file(SETTINGS_PATH,
+                   "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"quorvel\", "
+                   "\"enable_history\": true}");
+        write_file(HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        write_file(BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
+        write_file(EASYLIST_PATH, "! filters");
+        for (const QString &folder : {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH}) {
+            QVERIFY(QDir().mkpath(folder));
+            write_file(folder + "/marker", "x");
+        }
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--reset-profile-child"), url("/cookie")});
+        // The child loads from this process's server: wait with the event loop running.
+        QSignalSpy finished(&child, &QProcess::finished);
+        QVERIFY(child.waitForStarted());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        // Not even what the engine wrote there after the reset is left.
+        QVERIFY(!QFileInfo::exists(PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(EASYLIST_PATH), QByteArray("! filters"));
+
+        int first_run_shown = 0;
+        const std::optional<Settings> chosen = settings_for_start([&](QWidget *) {
+            ++first_run_shown;
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(first_run_shown, 1);
+        QVERIFY(!chosen);
+    }
+};
+
+namespace {
+
+// The child of resetEndsTheProgramAndTheNextStartAsksAgain: the program's
+// own window on the data folder the parent prepared; visits a page that
+// sets a cookie, opens the settings, resets the profile, answers both boxes
+// and returns what the event loop returns.
+int run_reset_profile_child(int argc, char *argv[])
+{
+    const QUrl cookie_page(QString::fromLocal8Bit(argv[2]));
+    init_data_locations(QStringLiteral(QUORVEL_SOURCE_DIR));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
+    configure_profile(profile);
+
+    Browser window(QStringLiteral("DuckDuckGo"), QStringLiteral("quorvel"), false, false,
+                   QString(), profile, true);
+    window.show();
+
+    ModalAnswers answers;
+    answers.then([](QWidget *dialog) {
+        for (auto *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Reset Profile"))
+                ModalAnswers::click_later(button);
+        }
+    });
+    answers.then(ModalAnswers::answer_box(QMessageBox::Yes));
+    answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
+    bool opened = false;
+    QObject::connect(window.current_view(), &QWebEngineView::loadFinished, &window,
+                     [&window, &opened](bool) {
+                         if (opened || window.current_view()->url().path() != QLatin1String("/cookie"))
+                             return;
+                         opened = true;
+                         QTimer::singleShot(0, &window, [&window] { window._open_settings(); });
+                     });
+    window.current_view()->setUrl(cookie_page);
+    QTimer::singleShot(45000, &app, [&answers] {
+        QWidget *modal = QApplication::activeModalWidget();
+        fprintf(stderr, "reset child: timed out after %d answers; modal window: %s\n",
+                answers.answered(), modal ? modal->metaObject()->className() : "none");
+        std::_Exit(3);
+    });
+    const int status = app.exec();
+    if (!answers.done()) {
+        fprintf(stderr, "reset child: only %d windows answered\n", answers.answered());
+        return 4;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && qstrcmp(argv[1], "--reset-profile-child") == 0)
+        return run_reset_profile_child(argc, argv);
+    QApplication app(argc, argv);
+    TestRecordsWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recordswindow.moc"
