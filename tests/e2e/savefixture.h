@@ -5,6 +5,7 @@
 
 #include "app/settingsfile.h"
 #include "app/userfiles.h"
+#include "records/recordfiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,26 +35,27 @@ inline Settings settings_record(int version)
     return record;
 }
 
-inline QByteArray records_bytes(File file, int version)
+inline RecordList records(File file, int version)
 {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    RecordList list;
     const int count = version % 300 + 1;
-    const char *kind = file == File::History ? "visit" : "mark";
+    const std::string kind = file == File::History ? "visit" : "mark";
     for (int i = 0; i < count; ++i) {
-        nlohmann::ordered_json entry;
+        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
         entry["url"] = "https://site" + std::to_string(i) + ".example/" + kind;
-        entry["title"] = std::string(kind) + " " + std::to_string(version) + "/" + std::to_string(i)
+        entry["title"] = kind + " " + std::to_string(version) + "/" + std::to_string(i)
                        + " \u00e9\u00e8";
-        list.push_back(entry);
+        entry["time"] = "2024-05-01T10:20:30.123456";
+        list.push_back(std::move(entry));
     }
-    return QByteArray::fromStdString(list.dump(2));
+    return list;
 }
 
 inline QByteArray bytes(File file, int version)
 {
     if (file == File::Settings)
         return format_settings(settings_record(version), platform_line_end());
-    return records_bytes(file, version);
+    return serialize_records(records(file, version), platform_line_end());
 }
 
 // The version a file's bytes claim to be, or nothing when they do not parse

@@ -8,7 +8,7 @@
 // uses to show that it can see a torn file at all.
 #include "app/datalocations.h"
 #include "app/settingsfile.h"
-#include "app/userfiles.h"
+#include "records/recordfiles.h"
 #include "savefixture.h"
 
 #include <QCoreApplication>
@@ -70,8 +70,10 @@ int main(int argc, char *argv[])
                 write_in_place(entry.path, savefixture::bytes(entry.file, version));
             } else if (entry.file == File::Settings) {
                 save_settings(savefixture::settings_record(version));
+            } else if (entry.file == File::History) {
+                _save_history(savefixture::records(entry.file, version));
             } else {
-                write_file_atomically(entry.path, savefixture::bytes(entry.file, version));
+                _save_bookmarks(savefixture::records(entry.file, version));
             }
         }
     }
