@@ -4,6 +4,7 @@
 #include "app/qtcompat.h"
 #include "app/settingsdialog.h"
 #include "browser/browser.h"
+#include "downloads/downloads.h"
 #include "engines/searchengines.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ int run_quorvel(int argc, char *argv[])
 
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
     const QString user_agent = configure_profile(profile);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)

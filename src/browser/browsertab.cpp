@@ -1,6 +1,7 @@
 #include "browser/browsertab.h"
 
 #include "browser/browser.h"
+#include "downloads/imagesaving.h"
 #include "engines/scriptpolicy.h"
 #include "records/pagecontextmenu.h"
 #include "records/recordfiles.h"
@@ -129,6 +130,5 @@ void BrowserTab::_open_inspect()
 
 void BrowserTab::_save_image_as(const QUrl &image_url)
 {
-    // TODO(netdl)
-    Q_UNUSED(image_url);
+    save_image_as(page(), this, image_url);
 }

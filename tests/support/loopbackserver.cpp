@@ -107,6 +107,19 @@ void LoopbackServer::_serve(QTcpSocket *socket, const Request &request)
             guard->disconnectFromHost();
             return;
         }
+        if (response.pause_after >= 0) {
+            const int first = int(qMin<qsizetype>(response.pause_after, response.body.size()));
+            guard->write(response.body.left(first));
+            guard->flush();
+            QTimer::singleShot(response.pause_ms, guard, [guard, response, first, whole] {
+                if (!guard)
+                    return;
+                guard->write(response.body.mid(first));
+                if (!whole)
+                    guard->disconnectFromHost();
+            });
+            return;
+        }
         if (!response.send_length && response.chunk_delay_ms > 0) {
             const int half = int(response.body.size() / 2);
             guard->write(response.body.left(half));

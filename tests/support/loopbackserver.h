@@ -24,6 +24,8 @@ public:
         int cut_after = -1;       // close the connection after this many body bytes
         bool send_length = true;  // false: no Content-Length, body ends with the connection
         int chunk_delay_ms = 0;   // with !send_length: pause between two halves of the body
+        int pause_after = -1;     // send this many body bytes, wait pause_ms, send the rest
+        int pause_ms = 0;
     };
 
     struct Request

@@ -1,0 +1,38 @@
+#include "downloads/imagesaving.h"
+
+#include "downloads/downloads.h"
+
+#include <QFileDialog>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+QString default_image_name(const QUrl &image_url)
+{
+    const QString path = image_url.path(QUrl::FullyDecoded);
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral("image");
+    return path.mid(slash + 1);
+}
+
+void save_image_as(QWebEnginePage *page, QWidget *dialog_parent, const QUrl &image_url,
+                   const SaveFileDialog &ask)
+{
+    const QString caption = QStringLiteral("Save Image As");
+    const QString filter =
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp);;All Files (*)");
+    const QString name = default_image_name(image_url);
+    const QString path = ask ? ask(dialog_parent, caption, name, filter)
+                             : QFileDialog::getSaveFileName(dialog_parent, caption, name, filter);
+    if (path.isEmpty())
+        return;
+    // A private tab's download goes to its own profile, which has no
+    // handler: a path left pending would only wait for some later,
+    // unrelated download of the named profile.
+    if (!page->profile()->isOffTheRecord()) {
+        _pending_save_path = path;
+        _pending_save_url = image_url;
+        _pending_save_page = page;
+    }
+    page->download(image_url);
+}

@@ -1,0 +1,2 @@
+quorvel_test(tst_easylistfetch adblock/tst_easylistfetch.cpp)
+quorvel_test(tst_adblockinterceptor adblock/tst_adblockinterceptor.cpp)

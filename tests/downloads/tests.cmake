@@ -1,0 +1,1 @@
+quorvel_test(tst_downloads downloads/tst_downloads.cpp)

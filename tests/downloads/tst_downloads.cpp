@@ -1,0 +1,455 @@
+// Downloads as the user meets them: files served from a loopback server,
+// accepted by the handler of a named profile, each with its own progress
+// window; and images saved to the place chosen in the save dialog.
+#include "browser/browsertab.h"
+#include "downloads/downloaddialog.h"
+#include "downloads/downloads.h"
+#include "downloads/imagesaving.h"
+
+#include "loopbackserver.h"
+#include "tempdatadir.h"
+#include "webtest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+QByteArray bytes_of(int size, char fill = 'x')
+{
+    return QByteArray(size, fill);
+}
+
+LoopbackServer::Response attachment(const QByteArray &body, const QByteArray &file_name)
+{
+    LoopbackServer::Response response;
+    response.content_type = "application/zip";
+    response.body = body;
+    response.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                      "attachment; filename=\"" + file_name + "\""));
+    return response;
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a save dialog was asked, and what it answers.
+struct FakeSaveDialog
+{
+    QString answer;
+    int calls = 0;
+    QWidget *parent = nullptr;
+    QString caption, file_name, filter;
+
+    SaveFileDialog fn()
+    {
+        return [this](QWidget *p, const QString &c, const QString &n, const QString &f) {
+            ++calls;
+            parent = p;
+            caption = c;
+            file_name = n;
+            filter = f;
+            return answer;
+        };
+    }
+};
+
+} // namespace
+
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_data.isValid());
+        QVERIFY(_server.listen());
+        _profile = new QWebEngineProfile(QStringLiteral("QuorvelDownloads"));
+        _profile->setPersistentStoragePath(_data.path() + QStringLiteral("/browser_data"));
+        _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
+        _profile->setDownloadPath(default_folder());
+        QVERIFY(QDir().mkpath(default_folder()));
+        QVERIFY(QDir().mkpath(chosen_folder()));
+        connect(_profile, &QWebEngineProfile::downloadRequested, &handle_download);
+    }
+    void init()
+    {
+        _pending_save_path.reset();
+        _pending_save_url.clear();
+        _pending_save_page.clear();
+        _server.clearRequests();
+    }
+    void cleanupTestCase()
+    {
+        qDeleteAll(_download_dialogs);
+        _download_dialogs.clear();
+        delete _profile;
+    }
+
+    void byteFormat_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0 B";
+        QTest::newRow("512") << qint64(512) << "512 B";
+        QTest::newRow("below 1 KB") << qint64(1023) << "1023 B";
+        QTest::newRow("1 KB") << qint64(1024) << "1.0 KB";
+        QTest::newRow("1.5 KB") << qint64(1536) << "1.5 KB";
+        // Exact halves round to the even digit, as "%.1f" does.
+        QTest::newRow("exact 1.25 KB") << qint64(1280) << "1.2 KB";
+        QTest::newRow("exact 1.75 KB") << qint64(1792) << "1.8 KB";
+        QTest::newRow("below 1 MB") << qint64(1048575) << "1024.0 KB";
+        QTest::newRow("1 MB") << qint64(1048576) << "1.0 MB";
+        QTest::newRow("exact 2.25 MB") << qint64(2359296) << "2.2 MB";
+        QTest::newRow("below 1 GB") << qint64(1073741823) << "1024.0 MB";
+        QTest::newRow("1 GB") << qint64(1073741824) << "1.00 GB";
+        QTest::newRow("1.5 GB") << qint64(1610612736) << "1.50 GB";
+        QTest::newRow("exact 1.125 GB") << qint64(1207959552) << "1.12 GB";
+        QTest::newRow("5 TB") << qint64(5) * 1099511627776 << "5120.00 GB";
+    }
+    void byteFormat()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(_fmt(bytes), text);
+    }
+
+    void defaultImageName_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file name") << QUrl("https://img.test/a/b/photo.png") << "photo.png";
+        QTest::newRow("query and fragment")
+            << QUrl("https://img.test/a/photo.jpg?w=200&h=100#top") << "photo.jpg";
+        QTest::newRow("encoded") << QUrl("https://img.test/my%20cat%C3%A9.png") << "my caté.png";
+        QTest::newRow("path ends with slash") << QUrl("https://img.test/gallery/") << "";
+        QTest::newRow("empty path") << QUrl("https://img.test") << "image";
+        QTest::newRow("data URL")
+            << QUrl("data:image/png;base64,iVBORw0KGgo=") << "png;base64,iVBORw0KGgo=";
+    }
+    void defaultImageName()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, name);
+        QCOMPARE(default_image_name(url), name);
+    }
+
+    // A download the server sends in two parts: the window while it waits
+    // in between, and at the end.
+    void progressWindow_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("first_part");
+        QTest::addColumn<bool>("send_length");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("size_line");
+        QTest::newRow("50 of 200") << 200 << 50 << true << 25 << "50 B / 200 B";
+        QTest::newRow("1 of 3") << 3 << 1 << true << 33 << "1 B / 3 B";
+        QTest::newRow("1.5 of 3 KB") << 3072 << 1536 << true << 50 << "1.5 KB / 3.0 KB";
+        QTest::newRow("no length") << 200 << 50 << false << -1 << "50 B";
+    }
+    void progressWindow()
+    {
+        QFETCH(int, size);
+        QFETCH(int, first_part);
+        QFETCH(bool, send_length);
+        QFETCH(int, value);
+        QFETCH(QString, size_line);
+        const QByteArray name = "part-" + QByteArray(QTest::currentDataTag()).replace(' ', '-')
+                                + ".bin";
+        LoopbackServer::Response response = attachment(bytes_of(size), name);
+        response.send_length = send_length;
+        response.pause_after = first_part;
+        response.pause_ms = 2500;
+        _server.route("/" + name, response);
+
+        QWebEnginePage page(_profile);
+        QSignalSpy requested(_profile, &QWebEngineProfile::downloadRequested);
+        DownloadDialog *dialog = nullptr;
+        // Runs right after the handler: the window as it first appears.
+        auto first_look = connect(_profile, &QWebEngineProfile::downloadRequested, this, [&] {
+            QVERIFY(!_download_dialogs.isEmpty());
+            dialog = _download_dialogs.last();
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Downloading"));
+            QCOMPARE(dialog->size(), QSize(350, 100));
+            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            QVERIFY(dialog->isVisible());
+            QVERIFY(!dialog->isModal());
+            QVERIFY(!dialog->parent());
+            QCOMPARE(dialog->_label->text(), QStringLiteral("Downloading..."));
+            QCOMPARE(dialog->_progress->minimum(), 0);
+            QCOMPARE(dialog->_progress->maximum(), 100);
+            QCOMPARE(dialog->_progress->value(), 0);
+            QCOMPARE(dialog->_size_label->text(), QStringLiteral("0 B / 0 B"));
+            QCOMPARE(dialog->_size_label->styleSheet(),
+                     QStringLiteral("color: gray; font-size: 11px;"));
+        });
+        page.load(_server.url("/" + QString::fromLatin1(name)));
+        QVERIFY(requested.wait(10000));
+        disconnect(first_look);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->download->state(), QWebEngineDownloadRequest::DownloadInProgress);
+
+        // While the server pauses.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->_size_label->text(), size_line, 2000);
+        if (send_length) {
+            QCOMPARE(dialog->_progress->maximum(), 100);
+            QCOMPARE(dialog->_progress->value(), value);
+        } else {
+            QCOMPARE(dialog->_progress->maximum(), 0); // busy
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), QStringLiteral("Download Complete"),
+                                  10000);
+        QCOMPARE(dialog->download->state(), QWebEngineDownloadRequest::DownloadCompleted);
+        QCOMPARE(dialog->_label->text(), QStringLiteral("Finished downloading"));
+        QCOMPARE(dialog->_size_label->text(),
+                 QStringLiteral("Find the downloaded file in your Downloads folder."));
+        QCOMPARE(dialog->_progress->value(), 100);
+        // A bar that went busy stays busy.
+        QCOMPARE(dialog->_progress->maximum(), send_length ? 100 : 0);
+        QCOMPARE(read_file(default_folder() + "/" + QString::fromLatin1(name)), bytes_of(size));
+    }
+
+    // The window keeps its download after the user closes it.
+    void closedWindowStaysListed()
+    {
+        const int before = _download_dialogs.size();
+        _server.route("/closed.bin", attachment(bytes_of(10), "closed.bin"));
+        QWebEnginePage page(_profile);
+        page.load(_server.url(QStringLiteral("/closed.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(_download_dialogs.size(), before + 1, 10000);
+        DownloadDialog *dialog = _download_dialogs.last();
+        dialog->close();
+        QVERIFY(!dialog->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), QStringLiteral("Download Complete"),
+                                  10000);
+        QCOMPARE(_download_dialogs.last(), dialog);
+    }
+
+    void twoDownloadsTwoWindows()
+    {
+        const int before = _download_dialogs.size();
+        for (const QByteArray name : {"first.bin", "second.bin"}) {
+            LoopbackServer::Response response =
+                attachment(bytes_of(name == "first.bin" ? 100 : 300), name);
+            response.pause_after = 10;
+            response.pause_ms = 1500;
+            _server.route("/" + name, response);
+        }
+        QWebEnginePage first(_profile), second(_profile);
+        first.load(_server.url(QStringLiteral("/first.bin")));
+        second.load(_server.url(QStringLiteral("/second.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(_download_dialogs.size(), before + 2, 10000);
+
+        // Both at once, each showing its own download.
+        QHash<QString, DownloadDialog *> by_name;
+        for (int i = before; i < before + 2; ++i) {
+            DownloadDialog *dialog = _download_dialogs.at(i);
+            by_name.insert(dialog->download->downloadFileName(), dialog);
+        }
+        QCOMPARE(by_name.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(by_name["first.bin"]->_size_label->text(),
+                                  QStringLiteral("10 B / 100 B"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(by_name["second.bin"]->_size_label->text(),
+                                  QStringLiteral("10 B / 300 B"), 5000);
+        QCOMPARE(by_name["first.bin"]->_progress->value(), 10);
+        QCOMPARE(by_name["second.bin"]->_progress->value(), 3);
+        for (DownloadDialog *dialog : by_name) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), QStringLiteral("Download Complete"),
+                                      10000);
+            QVERIFY(dialog->isVisible());
+        }
+        QCOMPARE(read_file(default_folder() + "/first.bin").size(), 100);
+        QCOMPARE(read_file(default_folder() + "/second.bin").size(), 300);
+    }
+
+    void saveImageAsLandsAtChosenPath()
+    {
+        const QByteArray image = bytes_of(64, 'i');
+        LoopbackServer::Response response;
+        response.content_type = "image/png";
+        response.body = image;
+        _server.route("/pictures/cat.png", response);
+
+        QWebEngineView view;
+        QWebEnginePage *page = new QWebEnginePage(_profile, &view);
+        view.setPage(page);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/my cat.png");
+        const int before = _download_dialogs.size();
+        save_image_as(page, &view, _server.url(QStringLiteral("/pictures/cat.png?size=big")),
+                      ask.fn());
+
+        QCOMPARE(ask.calls, 1);
+        QCOMPARE(ask.parent, &view);
+        QCOMPARE(ask.caption, QStringLiteral("Save Image As"));
+        QCOMPARE(ask.file_name, QStringLiteral("cat.png"));
+        QCOMPARE(ask.filter,
+                 QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp);;All Files (*)"));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
+        QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/cat.png")));
+        QVERIFY(!_pending_save_path);
+        QCOMPARE(_download_dialogs.size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(_download_dialogs.last()->windowTitle(),
+                                  QStringLiteral("Download Complete"), 10000);
+
+        // The next download goes to the default folder again.
+        _server.route("/after.bin", attachment(bytes_of(20), "after.bin"));
+        page->load(_server.url(QStringLiteral("/after.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(default_folder() + QStringLiteral("/after.bin")),
+                                  bytes_of(20), 10000);
+        QVERIFY(!QFile::exists(chosen_folder() + QStringLiteral("/after.bin")));
+    }
+
+    // The tab's own entry point, answered in the real save dialog.
+    void tabSavesImageThroughSaveDialog()
+    {
+        const QByteArray image = bytes_of(24, 't');
+        LoopbackServer::Response response;
+        response.content_type = "image/gif";
+        response.body = image;
+        _server.route("/pictures/tab.gif", response);
+        BrowserTab tab(QStringLiteral("default"), QString(), QString(), QString(), false,
+                       _profile);
+        const QString target = chosen_folder() + QStringLiteral("/from tab.gif");
+        QString title, proposed;
+        QStringList filters;
+        QWidget *owner = nullptr;
+        QTimer::singleShot(500, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            owner = dialog->parentWidget();
+            filters = dialog->nameFilters();
+            auto *name_edit = dialog->findChild<QLineEdit *>();
+            if (!name_edit)
+                return;
+            proposed = name_edit->text();
+            name_edit->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        tab._save_image_as(_server.url(QStringLiteral("/pictures/tab.gif#frame")));
+        QCOMPARE(title, QStringLiteral("Save Image As"));
+        QCOMPARE(owner, &tab);
+        QCOMPARE(proposed, QStringLiteral("tab.gif"));
+        QCOMPARE(filters, QStringList({QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"),
+                                       QStringLiteral("All Files (*)")}));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(target), image, 10000);
+    }
+
+    // A download that starts while the image is still on its way does not
+    // take the image's chosen place; the image still gets it.
+    void unrelatedDownloadKeepsPendingPath()
+    {
+        const QByteArray image = bytes_of(32, 'j');
+        LoopbackServer::Response slow_image;
+        slow_image.content_type = "image/jpeg";
+        slow_image.body = image;
+        slow_image.delay_ms = 2000;
+        _server.route("/slow/dog.jpg", slow_image);
+        _server.route("/report.bin", attachment(bytes_of(40), "report.bin"));
+
+        QWebEnginePage page(_profile), other(_profile);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/dog-picked.jpg");
+        save_image_as(&page, nullptr, _server.url(QStringLiteral("/slow/dog.jpg")), ask.fn());
+        QVERIFY(_pending_save_path);
+
+        other.load(_server.url(QStringLiteral("/report.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(default_folder() + QStringLiteral("/report.bin")),
+                                  bytes_of(40), 10000);
+        QVERIFY(!QFile::exists(ask.answer));
+        QCOMPARE(_pending_save_path, std::optional<QString>(ask.answer));
+
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
+        QVERIFY(!_pending_save_path);
+    }
+
+    // The download reports the address it was redirected to; the image
+    // still lands where the user chose.
+    void redirectedImageLandsAtChosenPath()
+    {
+        const QByteArray image = bytes_of(48, 'r');
+        LoopbackServer::Response response;
+        response.content_type = "image/png";
+        response.body = image;
+        _server.route("/cdn/real.png", response);
+        LoopbackServer::Response moved;
+        moved.status = 302;
+        moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/cdn/real.png")));
+        _server.route("/short/img.png", moved);
+        QWebEnginePage page(_profile);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/redirected.png");
+        save_image_as(&page, nullptr, _server.url(QStringLiteral("/short/img.png")), ask.fn());
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
+        QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/real.png")));
+        QVERIFY(!_pending_save_path);
+    }
+
+    void cancelledSaveDialogChangesNothing()
+    {
+        _server.route("/pictures/bird.png", QByteArray("png"));
+        QWebEnginePage page(_profile);
+        QSignalSpy requested(_profile, &QWebEngineProfile::downloadRequested);
+        FakeSaveDialog ask; // answers "", as a cancelled dialog does
+        save_image_as(&page, nullptr, _server.url(QStringLiteral("/pictures/bird.png")),
+                      ask.fn());
+        QCOMPARE(ask.calls, 1);
+        QVERIFY(!_pending_save_path);
+        QVERIFY(!requested.wait(1500));
+        QCOMPARE(_server.requestCount("/pictures/bird.png"), 0);
+    }
+
+    // A private tab's download never reaches the handler, so its chosen path
+    // must not wait around for the next ordinary download.
+    void privateTabLeavesNoPendingPath()
+    {
+        LoopbackServer::Response response;
+        response.content_type = "image/png";
+        response.body = bytes_of(16, 'p');
+        _server.route("/pictures/private.png", response);
+        QWebEngineProfile off_the_record;
+        QWebEnginePage private_page(&off_the_record);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/private-pick.png");
+        save_image_as(&private_page, nullptr,
+                      _server.url(QStringLiteral("/pictures/private.png")), ask.fn());
+        QCOMPARE(ask.calls, 1);
+        QVERIFY(!_pending_save_path);
+
+        _server.route("/ordinary.bin", attachment(bytes_of(12), "ordinary.bin"));
+        QWebEnginePage page(_profile);
+        page.load(_server.url(QStringLiteral("/ordinary.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(default_folder() + QStringLiteral("/ordinary.bin")),
+                                  bytes_of(12), 10000);
+        QVERIFY(!QFile::exists(ask.answer));
+    }
+
+private:
+    QString default_folder() const { return _data.path() + QStringLiteral("/Downloads"); }
+    QString chosen_folder() const { return _data.path() + QStringLiteral("/chosen place"); }
+
+    TempDataDir _data;
+    LoopbackServer _server;
+    QWebEngineProfile *_profile = nullptr;
+};
+
+QTEST_MAIN(TestDownloads)
+#include "tst_downloads.moc"
