@@ -1,14 +1,17 @@
 // Quorvel's start-up, timed: the same sequence as run_quorvel (data
-// locations, Chromium flags, application object, named profile, settings,
-// cookie policy and user agent, ad blocker, main window shown maximised),
+// locations, Chromium flags, application object, named profile and its
+// download handler, settings, cookie policy and user agent, ad blocker,
+// main window shown maximised),
 // step for step, plus one thing the program does not do: when the first
 // tab has finished loading, it prints "loaded" and quits. Launched by
 // bench_startup, which times it from launch to that line.
+#include "adblock/easylist.h"
 #include "app/datalocations.h"
 #include "app/settingsfile.h"
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "downloads/downloads.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -30,6 +33,7 @@ int main(int argc, char *argv[])
 
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
     const QString user_agent = configure_profile(profile);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)
@@ -40,6 +44,7 @@ int main(int argc, char *argv[])
                                             ? QWebEngineProfile::ForcePersistentCookies
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
+    prepare_adblock(values.enable_adblock, profile);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history);
