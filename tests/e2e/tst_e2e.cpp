@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,6 +121,8 @@ private slots:
     {
         if (!XSession::xvfb_available())
             QSKIP("Xvfb is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "xdotool is not installed (tools/packages.sh lists it)");
         _x = std::make_unique<XSession>();
         QString error;
         QVERIFY2(_x->start(&error), qPrintable(error));

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+
 class TestInstall : public QObject
 {
     Q_OBJECT
@@ -58,9 +60,11 @@ private slots:
         // real folder, where the images are.
         const QFileInfo launcher(_path(QStringLiteral("bin/quorvel")));
         QVERIFY(launcher.isSymLink());
-        QVERIFY2(!QFileInfo(launcher.symLinkTarget()).isAbsolute()
-                     || launcher.symLinkTarget().startsWith(_prefix.path()),
-                 "the launcher must point inside the prefix");
+        // Relative, so the link holds wherever the tree is unpacked (a
+        // package's staging folder, then the real prefix).
+        const std::filesystem::path link =
+            std::filesystem::read_symlink(launcher.filePath().toStdString());
+        QVERIFY2(link.is_relative(), link.c_str());
         const QFileInfo program(launcher.canonicalFilePath());
         QVERIFY(program.isFile());
         QVERIFY(program.isExecutable());
