@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "adblock/easylist.h"
 #include "app/datalocations.h"
 #include "app/qtcompat.h"
 #include "app/settingsdialog.h"
@@ -105,6 +106,7 @@ int run_quorvel(int argc, char *argv[])
                                             ? QWebEngineProfile::ForcePersistentCookies
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
+    prepare_adblock(values.enable_adblock, profile);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history);
