@@ -173,7 +173,7 @@ void BM_StartupToFirstLoad(benchmark::State &state)
     state.counters["adblock_extra_ms"] = adblock_ms - quorvel_ms;
 }
 
-BENCHMARK(BM_StartupToFirstLoad)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstLoad)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
