@@ -15,4 +15,5 @@ target_link_libraries(bench_startup PRIVATE benchmark::benchmark Qt6::Core)
 add_dependencies(bench_startup quorvel_startup_harness quorvel_startup_bare)
 target_compile_definitions(bench_startup PRIVATE
   QUORVEL_BENCH_DIR="$<TARGET_FILE_DIR:quorvel_startup_harness>"
-  QUORVEL_LOGO_PATH="${CMAKE_SOURCE_DIR}/assets/ui/quorvel_logo.png")
+  QUORVEL_LOGO_PATH="${CMAKE_SOURCE_DIR}/assets/ui/quorvel_logo.png"
+  QUORVEL_EASYLIST_SNAPSHOT="${CMAKE_SOURCE_DIR}/tests/data/adblock/easylist.txt")

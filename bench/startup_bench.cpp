@@ -2,7 +2,8 @@
 // of the start page ("quorvel" experience, nothing from the network), for
 //   bare     - one QWebEngineView given the same start page (startup_bare),
 //   quorvel  - Quorvel's own start-up sequence (startup_harness),
-//   adblock  - the same with the ad blocker on and a fresh cached list.
+//   adblock  - the same with the ad blocker on and a fresh cached list
+//              (the EasyList snapshot of the test fixtures).
 // All three are launched in turn in every iteration, on the headless
 // platform, each on a data folder of its own that earlier launches have
 // already set up (an everyday start, not the first one). The counters are
@@ -31,11 +32,16 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// A filter list of EasyList's size and mix (blocking rules by host and by
-// path, with and without options, exceptions, element hiding), made up here
-// so the benchmark needs no network.
+// The EasyList snapshot among the test fixtures when there is one; else a
+// list of its size and mix (blocking rules by host and by path, with and
+// without options, exceptions, element hiding) made up here. Either way the
+// benchmark needs no network.
 QByteArray easylist_sized_list()
 {
+    QFile snapshot(QStringLiteral(QUORVEL_EASYLIST_SNAPSHOT));
+    if (snapshot.open(QIODevice::ReadOnly))
+        return snapshot.readAll();
+
     QByteArray list = "[Adblock Plus 2.0]\n! Title: benchmark list\n";
     for (int i = 0; i < 70000; ++i) {
         switch (i % 7) {
