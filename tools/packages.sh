@@ -1,7 +1,8 @@
 # Debian packages that build, test and benchmark Quorvel, and a function that
 # installs the ones missing (as root, or through sudo for a normal user).
 QUORVEL_BUILD_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-webengine-dev
-  libqt6webenginecore6-bin libgl-dev nlohmann-json3-dev libpsl-dev publicsuffix"
+  libqt6webenginecore6-bin libgl-dev nlohmann-json3-dev libpsl-dev publicsuffix
+  libpcre2-dev"
 QUORVEL_TEST_PACKAGES="xvfb xauth chromium libbenchmark-dev xdotool desktop-file-utils"
 # Sanitizer and fuzzing builds (tools/sanitize.sh, tools/fuzz.sh).
 QUORVEL_HARDENING_PACKAGES="clang libclang-rt-dev"

@@ -3,7 +3,7 @@
 #include "browser/browser.h"
 #include "downloads/imagesaving.h"
 #include "engines/scriptpolicy.h"
-#include "records/pagecontextmenu.h"
+#include "browser/pagecontextmenu.h"
 #include "records/recordfiles.h"
 
 #include <QContextMenuEvent>

@@ -1,2 +1,13 @@
+# Filter list fetch and request interceptor.
 quorvel_test(tst_easylistfetch adblock/tst_easylistfetch.cpp)
 quorvel_test(tst_adblockinterceptor adblock/tst_adblockinterceptor.cpp)
+
+# Filter engine core.
+quorvel_test(tst_filterengine adblock/tst_filterengine.cpp)
+quorvel_test(tst_filtercases adblock/tst_filtercases.cpp)
+quorvel_test(tst_filteragreement adblock/tst_filteragreement.cpp)
+quorvel_test(tst_filterparser adblock/tst_filterparser.cpp)
+quorvel_test(tst_filtercheck adblock/tst_filtercheck.cpp)
+target_compile_definitions(tst_filtercheck PRIVATE
+  QUORVEL_FILTER_CHECK="$<TARGET_FILE:quorvel-filter-check>")
+add_dependencies(tst_filtercheck quorvel-filter-check)

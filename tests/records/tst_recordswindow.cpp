@@ -7,7 +7,7 @@
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
-#include "records/pagecontextmenu.h"
+#include "browser/pagecontextmenu.h"
 #include "records/recordfiles.h"
 #include "records/recordpanel.h"
 

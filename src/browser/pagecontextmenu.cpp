@@ -1,4 +1,4 @@
-#include "records/pagecontextmenu.h"
+#include "browser/pagecontextmenu.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,0 +1,423 @@
+// Parsing of filter-list lines into network filters.
+#include "adblock/filterparser.h"
+
+#include "adblock/hashing.h"
+#include "adblock/url.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
+namespace adblock {
+
+namespace {
+
+constexpr std::uint16_t MAX_LIST_ENTRIES = 0xffff;
+
+std::string_view trim(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Element hiding ("##", "#@#"), procedural and CSS-injection rules ("#?#",
+// "#$#", "#@$?#", ...), scriptlets ("#%#") and HTML filters ("$$", "$@$").
+bool is_cosmetic(std::string_view line)
+{
+    const char *data = line.data();
+    const std::size_t n = line.size();
+    for (const char *p = static_cast<const char *>(std::memchr(data, '#', n)); p;
+         p = static_cast<const char *>(std::memchr(p + 1, '#', n - static_cast<std::size_t>(p + 1 - data)))) {
+        std::size_t j = static_cast<std::size_t>(p - data) + 1;
+        if (j < n && line[j] == '@')
+            ++j;
+        if (j < n && (line[j] == '?' || line[j] == '$' || line[j] == '%')) {
+            const bool dollar = line[j] == '$';
+            ++j;
+            if (dollar && j < n && line[j] == '?')
+                ++j;
+        }
+        if (j < n && line[j] == '#')
+            return true;
+        if (j >= n)
+            break;
+    }
+    for (const char *p = static_cast<const char *>(std::memchr(data, '$', n)); p;
+         p = static_cast<const char *>(std::memchr(p + 1, '$', n - static_cast<std::size_t>(p + 1 - data)))) {
+        const std::size_t j = static_cast<std::size_t>(p - data) + 1;
+        if (j < n && (line[j] == '$' || (line[j] == '@' && j + 1 < n && line[j + 1] == '$')))
+            return true;
+        if (j >= n)
+            break;
+    }
+    return false;
+}
+
+// What a pattern's bytes are, for one pass over it: "*" and "^", and
+// capitals.
+constexpr unsigned char WILDCARD = 1;
+constexpr unsigned char CAPITAL = 2;
+
+constexpr std::array<unsigned char, 256> make_pattern_chars()
+{
+    std::array<unsigned char, 256> table{};
+    table['*'] = WILDCARD;
+    table['^'] = WILDCARD;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<std::size_t>(c)] = CAPITAL;
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> PATTERN_CHAR = make_pattern_chars();
+
+bool is_regex_literal(std::string_view s)
+{
+    return s.size() >= 3 && s.front() == '/' && s.back() == '/';
+}
+
+// Reversed FNV over the lower-case bytes, as host_hash() of the lower-case
+// text would give.
+std::uint64_t host_hash_lower(std::string_view host)
+{
+    std::uint64_t hash = HOST_HASH_SEED;
+    for (std::size_t i = host.size(); i > 0; --i)
+        hash = host_hash_step(hash, static_cast<unsigned char>(to_lower_ascii(host[i - 1])));
+    return hash;
+}
+
+template<std::size_t N>
+bool is_one_of(std::string_view name, const std::string_view (&names)[N])
+{
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Options that rewrite a request, its headers or its response rather than
+// block it; such a filter never decides whether a request is blocked.
+constexpr std::string_view MODIFIER_OPTIONS[] = {
+    "csp", "redirect-rule", "removeparam", "queryprune", "header", "permissions",
+    "removeheader", "replace", "urltransform", "uritransform", "urlskip", "cookie",
+    "jsonprune", "hls", "inline-script", "inline-font", "stealth", "referrerpolicy",
+    "xmlprune",
+};
+
+// Exception options that only switch off element hiding on a page.
+constexpr std::string_view COSMETIC_OPTIONS[] = {
+    "elemhide", "ehide", "generichide", "ghide", "specifichide", "shide", "content",
+};
+
+// Options we know of but do not honour: each needs something a request
+// check here does not have (the method, the address, the pop-under
+// window, a site key) or changes how a whole page is filtered.
+constexpr std::string_view UNSUPPORTED_OPTIONS[] = {
+    "genericblock", "strict1p", "strict3p", "strict-first-party", "strict-third-party",
+    "method", "ipaddress", "app", "sitekey", "popunder", "cname", "network", "webbundle",
+};
+
+} // namespace
+
+std::string_view filter_error_name(FilterError error)
+{
+    switch (error) {
+    case FilterError::None: return "none";
+    case FilterError::UnknownOption: return "unknown option";
+    case FilterError::UnsupportedOption: return "unsupported option";
+    case FilterError::ModifierOnly: return "modifies instead of blocking";
+    case FilterError::CosmeticOnly: return "element hiding only";
+    case FilterError::BadOptionValue: return "bad option value";
+    case FilterError::InvalidNegation: return "invalid negation";
+    case FilterError::DenyallowWithoutDomain: return "denyallow without domain";
+    case FilterError::MatchesEverything: return "matches everything";
+    }
+    return "?";
+}
+
+LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
+{
+    const std::string_view line = trim(raw_line);
+    if (line.empty())
+        return {LineKind::Blank, FilterError::None};
+    if (line.front() == '!' || (line.front() == '[' && line.back() == ']')
+        || line == "#" || starts_with(line, "# "))
+        return {LineKind::Comment, FilterError::None};
+    if (is_cosmetic(line))
+        return {LineKind::Cosmetic, FilterError::None};
+
+    out = NetworkFilter{};
+    out.text = line;
+    std::string_view rest = line;
+    if (starts_with(rest, "@@")) {
+        out.options |= option::EXCEPTION;
+        rest.remove_prefix(2);
+    }
+
+    _from_included.clear();
+    _from_excluded.clear();
+    _to_included.clear();
+    _to_excluded.clear();
+    _denyallow.clear();
+    _types_included = 0;
+    _types_excluded = 0;
+    _party = 0;
+    _has_options = false;
+
+    // Options follow the last "$", unless the whole rest is a regular
+    // expression, which may hold "$" of its own.
+    if (!is_regex_literal(rest)) {
+        const std::size_t dollar = rest.rfind('$');
+        if (dollar != std::string_view::npos) {
+            const std::string_view options = rest.substr(dollar + 1);
+            rest = rest.substr(0, dollar);
+            if (const FilterError error = _parse_options(options, out); error != FilterError::None)
+                return {LineKind::Dropped, error};
+        }
+    }
+
+    if (!_denyallow.empty() && _from_included.empty() && _from_excluded.empty())
+        return {LineKind::Dropped, FilterError::DenyallowWithoutDomain};
+
+    if (is_regex_literal(rest)) {
+        out.options |= option::REGEX;
+        out.pattern = rest.substr(1, rest.size() - 2);
+    } else {
+        if (starts_with(rest, "||")) {
+            out.options |= option::HOST_ANCHOR;
+            rest.remove_prefix(2);
+        } else if (starts_with(rest, "|")) {
+            out.options |= option::START_ANCHOR;
+            rest.remove_prefix(1);
+        }
+        if (!rest.empty() && rest.back() == '|') {
+            out.options |= option::END_ANCHOR;
+            rest.remove_suffix(1);
+        }
+        // A wildcard next to an anchor cancels it.
+        if (!rest.empty() && rest.front() == '*')
+            out.options &= ~(option::HOST_ANCHOR | option::START_ANCHOR);
+        if (!rest.empty() && rest.back() == '*')
+            out.options &= ~option::END_ANCHOR;
+        while (!rest.empty() && rest.front() == '*')
+            rest.remove_prefix(1);
+        while (!rest.empty() && rest.back() == '*')
+            rest.remove_suffix(1);
+        std::size_t wildcards = 0;
+        unsigned seen = 0;
+        for (const char c : rest) {
+            const unsigned char cls = PATTERN_CHAR[static_cast<unsigned char>(c)];
+            wildcards += cls & WILDCARD;
+            seen |= cls;
+        }
+        const bool upper = seen & CAPITAL;
+        if (wildcards == 0)
+            out.options |= option::LITERAL;
+        else if (wildcards == 1 && rest.back() == '^')
+            out.options |= option::LITERAL_THEN_SEPARATOR;
+        if (rest.empty() && !_has_options)
+            return {LineKind::Dropped, FilterError::MatchesEverything};
+        if (!(out.options & option::MATCH_CASE) && upper) {
+            // Padded like the list text, for the token hashes.
+            auto lowered = std::make_unique<char[]>(rest.size() + TOKEN_HASH_PADDING);
+            for (std::size_t i = 0; i < rest.size(); ++i)
+                lowered[i] = to_lower_ascii(rest[i]);
+            std::memset(lowered.get() + rest.size(), 0, TOKEN_HASH_PADDING);
+            rest = std::string_view(lowered.get(), rest.size());
+            _tables.lowered_patterns.push_back(std::move(lowered));
+        }
+        out.pattern = rest;
+    }
+
+    out.types = _types_included ? (_types_included & ~_types_excluded)
+                                : (type::DEFAULT & ~_types_excluded);
+    out.options |= _party ? _party : option::ANY_PARTY;
+    if (out.is_exception())
+        out.options &= ~(option::IMPORTANT | option::REDIRECT);
+
+    if (!_from_included.empty() || !_from_excluded.empty() || !_to_included.empty()
+        || !_to_excluded.empty() || !_denyallow.empty()) {
+        FilterDomains domains;
+        domains.from = _store_hosts(_from_included, _from_excluded);
+        domains.to = _store_hosts(_to_included, _to_excluded);
+        _unused.clear();
+        domains.denyallow = _store_hosts(_denyallow, _unused);
+        out.domains = static_cast<std::uint32_t>(_tables.domains.size());
+        _tables.domains.push_back(domains);
+    }
+    return {LineKind::Network, FilterError::None};
+}
+
+FilterError FilterParser::_parse_options(std::string_view options, NetworkFilter &filter)
+{
+    // Commas separate options; "\," is a comma inside a value.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= options.size(); ++i) {
+        if (i < options.size() && (options[i] != ',' || (i > 0 && options[i - 1] == '\\')))
+            continue;
+        const std::string_view option = options.substr(start, i - start);
+        start = i + 1;
+        if (option.empty())
+            continue;
+        _has_options = true;
+        if (const FilterError error = _parse_option(option, filter); error != FilterError::None)
+            return error;
+    }
+    return FilterError::None;
+}
+
+FilterError FilterParser::_parse_option(std::string_view option, NetworkFilter &filter)
+{
+    const bool negated = option.front() == '~';
+    if (negated)
+        option.remove_prefix(1);
+    const std::size_t eq = option.find('=');
+    const bool has_value = eq != std::string_view::npos;
+    const std::string_view value = has_value ? option.substr(eq + 1) : std::string_view();
+
+    char name_buffer[32];
+    const std::string_view raw_name = option.substr(0, eq);
+    if (raw_name.empty() || raw_name.size() > sizeof name_buffer)
+        return FilterError::UnknownOption;
+    for (std::size_t i = 0; i < raw_name.size(); ++i)
+        name_buffer[i] = to_lower_ascii(raw_name[i]);
+    const std::string_view name(name_buffer, raw_name.size());
+
+    const bool exception = filter.is_exception();
+    const auto flag = [&](OptionMask bit) {
+        if (negated)
+            return FilterError::InvalidNegation;
+        if (has_value)
+            return FilterError::BadOptionValue;
+        filter.options |= bit;
+        return FilterError::None;
+    };
+
+    if (const TypeMask mask = type_option_from_name(name)) {
+        if (has_value)
+            return FilterError::BadOptionValue;
+        (negated ? _types_excluded : _types_included) |= mask;
+        return FilterError::None;
+    }
+    if (name == "all") {
+        if (negated)
+            return FilterError::InvalidNegation;
+        if (has_value)
+            return FilterError::BadOptionValue;
+        _types_included |= type::ALL;
+        return FilterError::None;
+    }
+    if (name == "third-party" || name == "3p") {
+        if (has_value)
+            return FilterError::BadOptionValue;
+        _party |= negated ? option::FIRST_PARTY : option::THIRD_PARTY;
+        return FilterError::None;
+    }
+    if (name == "first-party" || name == "1p") {
+        if (has_value)
+            return FilterError::BadOptionValue;
+        _party |= negated ? option::THIRD_PARTY : option::FIRST_PARTY;
+        return FilterError::None;
+    }
+    if (name == "match-case")
+        return flag(option::MATCH_CASE);
+    if (name == "important")
+        return flag(option::IMPORTANT);
+    if (name == "badfilter")
+        return flag(option::BADFILTER);
+    if (name == "domain" || name == "from" || name == "to" || name == "denyallow") {
+        if (negated)
+            return FilterError::InvalidNegation;
+        if (value.empty())
+            return FilterError::BadOptionValue;
+        if (name == "to")
+            return _parse_hosts(value, true, _to_included, _to_excluded);
+        if (name == "denyallow")
+            return _parse_hosts(value, false, _denyallow, _unused);
+        return _parse_hosts(value, true, _from_included, _from_excluded);
+    }
+    if (name == "redirect" || name == "rewrite" || name == "empty" || name == "mp4") {
+        // An exception to a redirect only withdraws the stand-in; the
+        // request stays blocked, so it is no exception to blocking.
+        if (exception)
+            return FilterError::ModifierOnly;
+        if (negated)
+            return FilterError::InvalidNegation;
+        const bool needs_value = name == "redirect" || name == "rewrite";
+        if (needs_value != has_value || (needs_value && value.empty()))
+            return FilterError::BadOptionValue;
+        // Adblock Plus spells its redirects "rewrite=abp-resource:..."; any
+        // other rewrite changes the address instead of blocking.
+        if (name == "rewrite" && !starts_with(value, "abp-resource:"))
+            return FilterError::UnsupportedOption;
+        filter.options |= option::REDIRECT;
+        return FilterError::None;
+    }
+    if (is_one_of(name, MODIFIER_OPTIONS))
+        return FilterError::ModifierOnly;
+    if (is_one_of(name, COSMETIC_OPTIONS))
+        return FilterError::CosmeticOnly;
+    if (is_one_of(name, UNSUPPORTED_OPTIONS))
+        return FilterError::UnsupportedOption;
+    // "_", "__", ...: a no-op that lists use to make long filters readable.
+    if (!negated && !has_value && name.find_first_not_of('_') == std::string_view::npos)
+        return FilterError::None;
+    return FilterError::UnknownOption;
+}
+
+FilterError FilterParser::_parse_hosts(std::string_view value, bool allow_negation,
+                                       std::vector<std::uint64_t> &included,
+                                       std::vector<std::uint64_t> &excluded)
+{
+    bool any = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] != '|')
+            continue;
+        std::string_view entry = value.substr(start, i - start);
+        start = i + 1;
+        if (entry.empty())
+            continue;
+        const bool negated = entry.front() == '~';
+        if (negated) {
+            if (!allow_negation)
+                return FilterError::InvalidNegation;
+            entry.remove_prefix(1);
+        }
+        if (entry.empty())
+            return FilterError::BadOptionValue;
+        if (entry.front() == '/')
+            return FilterError::UnsupportedOption; // regular expressions for hosts
+        std::vector<std::uint64_t> &list = negated ? excluded : included;
+        if (list.size() >= MAX_LIST_ENTRIES)
+            return FilterError::BadOptionValue;
+        list.push_back(host_hash_lower(entry));
+        any = true;
+    }
+    return any ? FilterError::None : FilterError::BadOptionValue;
+}
+
+DomainList FilterParser::_store_hosts(std::vector<std::uint64_t> &included,
+                                      std::vector<std::uint64_t> &excluded)
+{
+    DomainList list;
+    if (included.empty() && excluded.empty())
+        return list;
+    std::sort(included.begin(), included.end());
+    std::sort(excluded.begin(), excluded.end());
+    std::vector<std::uint64_t> &pool = _tables.domain_hashes;
+    list.begin = static_cast<std::uint32_t>(pool.size());
+    list.include_count = static_cast<std::uint16_t>(included.size());
+    list.exclude_count = static_cast<std::uint16_t>(excluded.size());
+    pool.insert(pool.end(), included.begin(), included.end());
+    pool.insert(pool.end(), excluded.begin(), excluded.end());
+    return list;
+}
+
+} // namespace adblock

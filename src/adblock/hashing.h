@@ -1,0 +1,100 @@
+// The two hashes the engine keys its tables with: 32 bits for URL tokens
+// (a collision only costs a needless pattern check) and 64 bits for host
+// names in domain options (a collision there would change a decision, so
+// it has to be practically impossible).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace adblock {
+
+// Only a token's first bytes and its length are hashed: URLs carry long
+// opaque tokens (ids, base64 blobs) whose every byte would otherwise be
+// hashed on each check. Tokens that share both only share a bucket.
+constexpr std::size_t TOKEN_HASHED_PREFIX = 24;
+
+// Bytes that must be readable after the end of text whose tokens are
+// hashed in place: hashing reads whole 8-byte words, and finding the
+// tokens whole 16-byte blocks.
+constexpr std::size_t TOKEN_HASH_PADDING = 16;
+
+// The hash of the token at text[0, length) (lower-case); reads up to 7
+// bytes past its end, which the caller guarantees exist.
+inline std::uint32_t token_hash_at(const char *text, std::size_t length)
+{
+    // Keeps the first n bytes in memory of a word (1 <= n <= 8).
+    const auto first_bytes = [](std::uint64_t word, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return word & (~std::uint64_t{0} << (64 - 8 * n));
+#else
+        return word & (~std::uint64_t{0} >> (64 - 8 * n));
+#endif
+    };
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+    std::uint64_t hash;
+    if (length <= 8) {
+        hash = first_bytes(word, length) * 0x9e3779b97f4a7c15ull ^ length * 0xff51afd7ed558ccdull;
+    } else {
+        const std::size_t hashed = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
+        std::uint64_t second;
+        std::memcpy(&second, text + 8, 8);
+        std::uint64_t third = 0;
+        if (hashed > 16) {
+            std::memcpy(&third, text + 16, 8);
+            third = first_bytes(third, hashed - 16);
+        } else {
+            second = first_bytes(second, hashed - 8);
+        }
+        hash = word * 0x9e3779b97f4a7c15ull ^ second * 0xc2b2ae3d27d4eb4full ^ third * 0x165667b19e3779f9ull
+            ^ length * 0xff51afd7ed558ccdull;
+    }
+    hash ^= hash >> 31;
+    hash *= 0x94d049bb133111ebull;
+    const auto key = static_cast<std::uint32_t>(hash >> 32);
+    return key == 0 ? 1 : key; // 0 marks an empty slot in the token tables
+}
+
+// The hash of a token anywhere (a filter's), lower-cased on the way.
+inline std::uint32_t token_hash(std::string_view token)
+{
+    char buffer[TOKEN_HASHED_PREFIX + TOKEN_HASH_PADDING] = {};
+    const std::size_t hashed = token.size() < TOKEN_HASHED_PREFIX ? token.size() : TOKEN_HASHED_PREFIX;
+    for (std::size_t i = 0; i < hashed; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        buffer[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return token_hash_at(buffer, token.size());
+}
+
+constexpr std::uint64_t HOST_HASH_SEED = 14695981039346656037ull;
+constexpr std::uint64_t HOST_HASH_PRIME = 1099511628211ull;
+
+inline std::uint64_t host_hash_step(std::uint64_t hash, unsigned char c)
+{
+    return (hash ^ c) * HOST_HASH_PRIME;
+}
+
+// Host names are hashed from their last byte to their first, so that the
+// hashes of all of a host's parent domains ("com", "example.com",
+// "www.example.com") fall out of one pass over it, from the right.
+inline std::uint64_t host_hash(std::string_view host)
+{
+    std::uint64_t hash = HOST_HASH_SEED;
+    for (std::size_t i = host.size(); i > 0; --i)
+        hash = host_hash_step(hash, static_cast<unsigned char>(host[i - 1]));
+    return hash;
+}
+
+// Host hashes also key token-less filters in the token tables; folded to
+// 32 bits and salted so they rarely meet a URL token's hash.
+inline std::uint32_t host_key(std::uint64_t hash)
+{
+    const std::uint32_t key = static_cast<std::uint32_t>(hash ^ (hash >> 32)) ^ 0x9e3779b9u;
+    return key == 0 ? 1 : key;
+}
+
+} // namespace adblock

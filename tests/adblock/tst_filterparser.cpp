@@ -1,0 +1,256 @@
+// Reading filter lists: what each kind of line becomes, why a filter is
+// dropped, how a whole list is split into lines, and that no input, however
+// malformed, makes the parser or the engine misbehave.
+#include "adblock/engine.h"
+#include "adblock/filterparser.h"
+#include "adblock/hashing.h"
+#include "adblock/url.h"
+
+#include <QtTest/QtTest>
+
+#include <random>
+#include <string>
+#include <vector>
+
+Q_DECLARE_METATYPE(adblock::LineKind)
+Q_DECLARE_METATYPE(adblock::FilterError)
+
+class tst_FilterParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lines_data();
+    void lines();
+    void whole_list_counts();
+    void line_ends_data();
+    void line_ends();
+    void tokenizer_matches_reference();
+    void arbitrary_bytes();
+};
+
+void tst_FilterParser::lines_data()
+{
+    using adblock::FilterError;
+    using adblock::LineKind;
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<LineKind>("kind");
+    QTest::addColumn<FilterError>("error");
+
+    const auto row = [](const char *line, LineKind kind, FilterError error = FilterError::None) {
+        QTest::newRow(line) << QString::fromUtf8(line) << kind << error;
+    };
+    row("", LineKind::Blank);
+    row("   \t", LineKind::Blank);
+    row("! comment", LineKind::Comment);
+    row("[Adblock Plus 2.0]", LineKind::Comment);
+    row("# hosts-file comment", LineKind::Comment);
+    row("example.com##.ad", LineKind::Cosmetic);
+    row("##.ad", LineKind::Cosmetic);
+    row("example.com#@#.ad", LineKind::Cosmetic);
+    row("example.com#?#div:has(> .ad)", LineKind::Cosmetic);
+    row("example.com#@?#div:has(> .ad)", LineKind::Cosmetic);
+    row("example.com#$#abort-on-property-read x", LineKind::Cosmetic);
+    row("example.com#@$#body { color: red }", LineKind::Cosmetic);
+    row("example.com#$?#div:has(.ad) { display: none }", LineKind::Cosmetic);
+    row("example.com#%#//scriptlet('abort')", LineKind::Cosmetic);
+    row("example.com##+js(nobab)", LineKind::Cosmetic);
+    row("example.com$$script[tag-content=\"ad\"]", LineKind::Cosmetic);
+    row("example.com$@$script", LineKind::Cosmetic);
+    row("||example.com/#ad", LineKind::Network);
+    row("||ads.net^", LineKind::Network);
+    row("@@||ads.net^$script", LineKind::Network);
+    row("  ||ads.net^  ", LineKind::Network);
+    row("||ads.net^$SCRIPT,Third-Party", LineKind::Network);
+    row("||ads.net^$_,script,__", LineKind::Network);
+    row("||ads.net^$script,,image", LineKind::Network);
+    row("/ab[/", LineKind::Network); // a bad expression only fails when first reached
+    row("/^https?:\\/\\/x\\.(js|j$)/$script", LineKind::Network);
+    row("/foo$/", LineKind::Network);
+    row("*$image", LineKind::Network);
+    row("|https://$image,third-party", LineKind::Network);
+    row("||ads.net^$frobnicate", LineKind::Dropped, FilterError::UnknownOption);
+    row("||ads.net^$~frobnicate", LineKind::Dropped, FilterError::UnknownOption);
+    row("||ads.net^$", LineKind::Network); // an empty option list
+    row("||ads.net^$=x", LineKind::Dropped, FilterError::UnknownOption);
+    row("||ads.net^$csp=script-src 'none'", LineKind::Dropped, FilterError::ModifierOnly);
+    row("||ads.net^$removeparam=utm_source", LineKind::Dropped, FilterError::ModifierOnly);
+    row("||ads.net^$redirect-rule=noop.js", LineKind::Dropped, FilterError::ModifierOnly);
+    row("||ads.net^$header=via:1.1 google", LineKind::Dropped, FilterError::ModifierOnly);
+    row("@@||ads.net^$redirect=noop.js", LineKind::Dropped, FilterError::ModifierOnly);
+    row("@@||ads.net^$csp", LineKind::Dropped, FilterError::ModifierOnly);
+    row("@@||example.com^$generichide", LineKind::Dropped, FilterError::CosmeticOnly);
+    row("@@||example.com^$elemhide", LineKind::Dropped, FilterError::CosmeticOnly);
+    row("@@||example.com^$genericblock", LineKind::Dropped, FilterError::UnsupportedOption);
+    row("||ads.net^$method=post", LineKind::Dropped, FilterError::UnsupportedOption);
+    row("||ads.net^$domain=/ex.*ple/", LineKind::Dropped, FilterError::UnsupportedOption);
+    row("||ads.net^$rewrite=https://other/", LineKind::Dropped, FilterError::UnsupportedOption);
+    row("||ads.net^$redirect", LineKind::Dropped, FilterError::BadOptionValue);
+    row("||ads.net^$domain=", LineKind::Dropped, FilterError::BadOptionValue);
+    row("||ads.net^$domain=|", LineKind::Dropped, FilterError::BadOptionValue);
+    row("||ads.net^$domain=~", LineKind::Dropped, FilterError::BadOptionValue);
+    row("||ads.net^$script=1", LineKind::Dropped, FilterError::BadOptionValue);
+    row("||ads.net^$third-party=1", LineKind::Dropped, FilterError::BadOptionValue);
+    row("||ads.net^$~important", LineKind::Dropped, FilterError::InvalidNegation);
+    row("||ads.net^$~all", LineKind::Dropped, FilterError::InvalidNegation);
+    row("||ads.net^$~domain=a.com", LineKind::Dropped, FilterError::InvalidNegation);
+    row("||ads.net^$denyallow=~b.com,domain=a.com", LineKind::Dropped, FilterError::InvalidNegation);
+    row("/ads/$denyallow=b.com", LineKind::Dropped, FilterError::DenyallowWithoutDomain);
+    row("*", LineKind::Dropped, FilterError::MatchesEverything);
+    row("|", LineKind::Dropped, FilterError::MatchesEverything);
+    row("||", LineKind::Dropped, FilterError::MatchesEverything);
+    row("@@", LineKind::Dropped, FilterError::MatchesEverything);
+    row("$", LineKind::Dropped, FilterError::MatchesEverything);
+}
+
+void tst_FilterParser::lines()
+{
+    QFETCH(QString, line);
+    QFETCH(adblock::LineKind, kind);
+    QFETCH(adblock::FilterError, error);
+
+    adblock::FilterTables tables;
+    adblock::FilterParser parser(tables);
+    adblock::NetworkFilter filter;
+    const std::string text = line.toStdString();
+    const adblock::LineResult result = parser.parse(text, filter);
+    QCOMPARE(int(result.kind), int(kind));
+    QCOMPARE(adblock::filter_error_name(result.error), adblock::filter_error_name(error));
+}
+
+void tst_FilterParser::whole_list_counts()
+{
+    adblock::FilterSet set;
+    set.add_filters("[Adblock Plus 2.0]\n"
+                    "! Title: test\n"
+                    "\n"
+                    "||ads.net^\n"
+                    "@@||ads.net/ok/\n"
+                    "example.com##.ad\n"
+                    "||ads.net^$frobnicate\n"
+                    "||ads.net^$csp=default-src 'self'\n"
+                    "||ads.net^$frobnicate,other\n"
+                    "/track/$third-party");
+    const adblock::FilterCounts &counts = set.counts();
+    QCOMPARE(counts.lines, std::size_t(10));
+    QCOMPARE(counts.comments, std::size_t(3));
+    QCOMPARE(counts.cosmetic, std::size_t(1));
+    QCOMPARE(counts.network, std::size_t(3));
+    QCOMPARE(counts.dropped_total(), std::size_t(3));
+    QCOMPARE(counts.dropped_for(adblock::FilterError::UnknownOption), std::size_t(2));
+    QCOMPARE(counts.dropped_for(adblock::FilterError::ModifierOnly), std::size_t(1));
+
+    const adblock::Engine engine(std::move(set));
+    QCOMPARE(engine.stats().blocking, std::size_t(2));
+    QCOMPARE(engine.stats().exceptions, std::size_t(1));
+}
+
+void tst_FilterParser::line_ends_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("LF") << QByteArray("||one.net^\n||two.net^\n");
+    QTest::newRow("CR LF") << QByteArray("||one.net^\r\n||two.net^\r\n");
+    QTest::newRow("CR") << QByteArray("||one.net^\r||two.net^\r");
+    QTest::newRow("no final end") << QByteArray("||one.net^\n||two.net^");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF||one.net^\n||two.net^\n");
+}
+
+void tst_FilterParser::line_ends()
+{
+    QFETCH(QByteArray, text);
+    adblock::FilterSet set;
+    set.add_filters(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(set.counts().network, std::size_t(2));
+    QCOMPARE(set.counts().dropped_total(), std::size_t(0));
+    const adblock::Engine engine(std::move(set));
+    QVERIFY(engine.check("https://one.net/", "", "other"));
+    QVERIFY(engine.check("https://two.net/", "", "other"));
+    QVERIFY(!engine.check("https://three.net/", "", "other"));
+}
+
+void tst_FilterParser::tokenizer_matches_reference()
+{
+    // The tokenizer reads 8 and 64 bytes at a time; a byte-by-byte reading
+    // must find the same tokens at the same places, whatever the lengths.
+    std::mt19937 random(1234);
+    const std::string alphabet = "abcz09%/.-_?=&:^~\x80\xff";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 200, ' ');
+        for (char &c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::string padded = text + std::string(adblock::TOKEN_HASH_PADDING, '\0');
+        const std::string_view view(padded.data(), text.size());
+
+        std::vector<std::uint32_t> tokens(adblock::max_tokens(view.size()));
+        std::vector<std::uint32_t> positions(tokens.size());
+        const std::size_t count = adblock::tokenize_into(view, tokens.data(), positions.data());
+        tokens.resize(count);
+        positions.resize(count);
+
+        std::vector<std::uint32_t> expected_tokens;
+        std::vector<std::uint32_t> expected_positions;
+        for (std::size_t i = 0; i < text.size();) {
+            if (!adblock::is_token_char(static_cast<unsigned char>(text[i]))) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < text.size() && adblock::is_token_char(static_cast<unsigned char>(text[end])))
+                ++end;
+            expected_tokens.push_back(adblock::token_hash(text.substr(i, end - i)));
+            expected_positions.push_back(std::uint32_t(i));
+            i = end;
+        }
+        QVERIFY2(tokens == expected_tokens, text.c_str());
+        QVERIFY2(positions == expected_positions, text.c_str());
+    }
+}
+
+void tst_FilterParser::arbitrary_bytes()
+{
+    // Random bytes, and real filters cut and spliced at random places: the
+    // parser and the engine built from the result must take anything.
+    std::mt19937 random(42);
+    const std::vector<std::string> seeds = {
+        "||ads.net^$third-party,domain=a.com|~b.a.com|c.*",
+        "@@||ads.net/ok/*.js|$script,denyallow=x.com,domain=y.com",
+        "/^https?:\\/\\/[a-z]{3,}\\.(com|net)\\/.*/$~image,match-case",
+        "|http://*^ads^*$to=~z.com,important,badfilter",
+        "example.com#@?#div:has(.ad)",
+        "$popup,third-party,domain=a.b.c.d.e.f",
+        "/(?<=x)ads\\u{1F600}[^]/$redirect=noop.js",
+    };
+    std::string list;
+    for (int round = 0; round < 4000; ++round) {
+        std::string line;
+        if (round % 3 == 0) {
+            line.resize(random() % 80);
+            for (char &c : line)
+                c = static_cast<char>(random() % 256);
+        } else {
+            const std::string &a = seeds[random() % seeds.size()];
+            const std::string &b = seeds[random() % seeds.size()];
+            line = a.substr(0, random() % (a.size() + 1)) + b.substr(random() % (b.size() + 1));
+            if (round % 5 == 0 && !line.empty())
+                line[random() % line.size()] = static_cast<char>(random() % 256);
+        }
+        list += line;
+        list += '\n';
+    }
+    adblock::FilterSet set;
+    set.add_filters(list);
+    const std::size_t lines = set.counts().lines;
+    QVERIFY(lines >= 4000);
+    const adblock::Engine engine(std::move(set));
+    for (int round = 0; round < 2000; ++round) {
+        std::string url = round % 2 ? "https://" : "";
+        const std::size_t length = random() % 120;
+        for (std::size_t i = 0; i < length; ++i)
+            url += "ads.net/?*^|:x%\x80"[random() % 16];
+        (void)engine.check(url, round % 3 ? "https://a.com/" : url, "other");
+    }
+    QVERIFY(engine.counts().lines == lines);
+}
+
+QTEST_GUILESS_MAIN(tst_FilterParser)
+#include "tst_filterparser.moc"

@@ -1,0 +1,206 @@
+// quorvel-filter-check: runs the filter engine over a file of requests.
+//
+//   quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]
+//
+// LIST is a filter list (EasyList syntax). REQUESTS.tsv has a header line,
+// then one request per line: url, source_url and an optional type (default
+// "other"), separated by tabs. Prints one decision per request, in input
+// order: "1" blocked, "0" not. --explain adds, after a tab, the filter that
+// decided (the exception, when one spared the request). --stats also
+// prints to stderr the median build time of 7 builds, the mean check time
+// per request (median of 5 passes), the number blocked and the engine's
+// memory after the build. --counts prints to stderr what the list held and
+// the filters dropped by reason.
+#include "adblock/engine.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RequestLine
+{
+    std::string_view url;
+    std::string_view source_url;
+    std::string_view type;
+};
+
+bool read_file(const char *path, std::string &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    out = std::move(buffer).str();
+    return !in.bad();
+}
+
+std::vector<RequestLine> parse_requests(std::string_view text)
+{
+    std::vector<RequestLine> requests;
+    bool header = true;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        RequestLine request;
+        const std::size_t tab1 = line.find('\t');
+        request.url = line.substr(0, tab1);
+        if (tab1 != std::string_view::npos) {
+            const std::string_view rest = line.substr(tab1 + 1);
+            const std::size_t tab2 = rest.find('\t');
+            request.source_url = rest.substr(0, tab2);
+            if (tab2 != std::string_view::npos)
+                request.type = rest.substr(tab2 + 1);
+        }
+        if (request.type.empty())
+            request.type = "other";
+        requests.push_back(request);
+    }
+    return requests;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+adblock::Engine build(const std::string &list)
+{
+    adblock::FilterSet set;
+    set.add_filters(list);
+    return adblock::Engine(std::move(set));
+}
+
+int usage()
+{
+    std::fputs("usage: quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *list_path = nullptr;
+    const char *requests_path = nullptr;
+    bool stats = false;
+    bool counts_wanted = false;
+    bool explain = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stats") == 0)
+            stats = true;
+        else if (std::strcmp(argv[i], "--counts") == 0)
+            counts_wanted = true;
+        else if (std::strcmp(argv[i], "--explain") == 0)
+            explain = true;
+        else if (!list_path)
+            list_path = argv[i];
+        else if (!requests_path)
+            requests_path = argv[i];
+        else
+            return usage();
+    }
+    if (!list_path || !requests_path)
+        return usage();
+
+    std::string list;
+    std::string requests_text;
+    if (!read_file(list_path, list)) {
+        std::fprintf(stderr, "quorvel-filter-check: cannot read %s\n", list_path);
+        return 1;
+    }
+    if (!read_file(requests_path, requests_text)) {
+        std::fprintf(stderr, "quorvel-filter-check: cannot read %s\n", requests_path);
+        return 1;
+    }
+    const std::vector<RequestLine> requests = parse_requests(requests_text);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> build_ms;
+    if (stats) {
+        for (int run = 0; run < 7; ++run) {
+            const auto start = Clock::now();
+            const adblock::Engine engine = build(list);
+            build_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+
+    const std::size_t heap_before = heap_in_use();
+    const adblock::Engine engine = build(list);
+    const std::size_t heap_after = heap_in_use();
+
+    std::string out;
+    out.reserve(requests.size() * 2);
+    std::size_t blocked = 0;
+    for (const RequestLine &request : requests) {
+        const adblock::MatchResult result = engine.match(request.url, request.source_url, request.type);
+        const bool block = result.should_block();
+        blocked += block;
+        out += block ? '1' : '0';
+        if (explain) {
+            const adblock::NetworkFilter *decider = result.exception ? result.exception : result.filter;
+            out += '\t';
+            if (decider)
+                out.append(decider->text);
+        }
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+
+    if (stats) {
+        std::vector<double> check_us;
+        for (int pass = 0; pass < 5; ++pass) {
+            std::size_t sink = 0;
+            const auto start = Clock::now();
+            for (const RequestLine &request : requests)
+                sink += engine.check(request.url, request.source_url, request.type);
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            check_us.push_back(requests.empty() ? 0.0 : us / static_cast<double>(requests.size()));
+            if (sink != blocked)
+                std::fputs("quorvel-filter-check: decisions changed between passes\n", stderr);
+        }
+        std::fprintf(stderr, "build_ms=%.2f\n", median(build_ms));
+        std::fprintf(stderr, "check_us=%.3f\n", median(check_us));
+        std::fprintf(stderr, "blocked=%zu\n", blocked);
+        std::fprintf(stderr, "memory_mb=%.2f\n",
+                     static_cast<double>(heap_after > heap_before ? heap_after - heap_before : 0) / (1024.0 * 1024.0));
+    }
+    if (counts_wanted) {
+        const adblock::FilterCounts &counts = engine.counts();
+        std::fprintf(stderr, "lines=%zu\nnetwork=%zu\ncosmetic=%zu\ncomments=%zu\ndropped=%zu\n", counts.lines,
+                     counts.network, counts.cosmetic, counts.comments, counts.dropped_total());
+        for (std::size_t e = 1; e < adblock::FILTER_ERROR_COUNT; ++e) {
+            std::fprintf(stderr, "dropped (%s)=%zu\n",
+                         std::string(adblock::filter_error_name(static_cast<adblock::FilterError>(e))).c_str(),
+                         counts.dropped[e]);
+        }
+        std::fprintf(stderr, "cancelled by badfilter=%zu\n", engine.stats().cancelled_by_badfilter);
+    }
+    return 0;
+}
