@@ -3,7 +3,11 @@
 QUORVEL_BUILD_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-webengine-dev
   libqt6webenginecore6-bin libgl-dev nlohmann-json3-dev libpsl-dev publicsuffix
   libpcre2-dev"
-QUORVEL_TEST_PACKAGES="xvfb xauth chromium libbenchmark-dev"
+QUORVEL_TEST_PACKAGES="xvfb xauth chromium libbenchmark-dev xdotool desktop-file-utils"
+# Sanitizer and fuzzing builds (tools/sanitize.sh, tools/fuzz.sh).
+QUORVEL_HARDENING_PACKAGES="clang libclang-rt-dev"
+# Debian package (cpack -G DEB).
+QUORVEL_PACKAGING_PACKAGES="dpkg-dev fakeroot"
 
 ensure_packages() {
   local missing=()

@@ -17,14 +17,19 @@ SettingsRead load_settings()
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    result.record = parse_settings(bytes);
+    if (!result.record)
+        result.set_aside_path = set_aside_unreadable_file(SETTINGS_PATH);
+    return result;
+}
+
+std::optional<Settings> parse_settings(const QByteArray &bytes)
+{
     Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
                                       /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        result.set_aside_path = set_aside_unreadable_file(SETTINGS_PATH);
-        return result;
-    }
-    result.record = std::move(parsed);
-    return result;
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
 }
 
 QByteArray format_settings(const Settings &settings, const char *line_end)

@@ -25,6 +25,10 @@ struct SettingsRead
 // nor overwritten, and reads as absent.
 SettingsRead load_settings();
 
+// The record in a settings file's bytes: nothing when they are not valid
+// JSON or their top level is not an object. Never throws.
+std::optional<Settings> parse_settings(const QByteArray &bytes);
+
 // Replaces SETTINGS_PATH atomically. Returns false when it could not be written.
 bool save_settings(const Settings &settings);
 

@@ -1,0 +1,60 @@
+// Quorvel's start-up, timed: the same sequence as run_quorvel (data
+// locations, Chromium flags, application object, named profile and its
+// download handler, settings, cookie policy and user agent, ad blocker,
+// main window shown maximised),
+// step for step, plus one thing the program does not do: when the first
+// tab has finished loading, it prints "loaded" and quits. Launched by
+// bench_startup, which times it from launch to that line.
+#include "adblock/easylist.h"
+#include "app/datalocations.h"
+#include "app/settingsfile.h"
+#include "app/startup.h"
+#include "browser/browser.h"
+#include "browser/browsertab.h"
+#include "downloads/downloads.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTabWidget>
+#include <QWebEngineProfile>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // Keep in step with run_quorvel (src/app/startup.cpp).
+    init_data_locations(executable_dir(argv[0]));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+
+    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
+    const QString user_agent = configure_profile(profile);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
+
+    const std::optional<Settings> settings = settings_for_start();
+    if (!settings)
+        return 1;
+    const SettingsValues values = settings_values(*settings);
+
+    profile->setPersistentCookiesPolicy(values.save_cookies
+                                            ? QWebEngineProfile::ForcePersistentCookies
+                                            : QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpUserAgent(user_agent);
+    prepare_adblock(values.enable_adblock, profile);
+
+    Browser window(values.search_engine, values.experience, values.disable_ai,
+                   values.block_promos, values.custom_url, profile, values.enable_history);
+    window.showMaximized();
+
+    auto *first = qobject_cast<BrowserTab *>(window.tabs->widget(0));
+    QObject::connect(first, &QWebEngineView::loadFinished, &app, [&app](bool ok) {
+        std::printf(ok ? "loaded\n" : "failed\n");
+        std::fflush(stdout);
+        app.quit();
+    });
+    return app.exec();
+}

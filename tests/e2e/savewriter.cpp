@@ -1,0 +1,80 @@
+// Saves the user's files over and over, each save a new and longer version,
+// until it is killed: the subject of the interrupted-save test.
+//   quorvel_savewriter [--direct]
+// Runs on the data folder under XDG_DATA_HOME and goes on from the versions
+// it finds there. Before each round of saves it prints the round's version,
+// so the test knows how many saves were under way. --direct writes in place
+// (open, truncate, write in small pieces): the unsafe way, which the test
+// uses to show that it can see a torn file at all.
+#include "app/datalocations.h"
+#include "app/settingsfile.h"
+#include "records/recordfiles.h"
+#include "savefixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+using savefixture::File;
+
+namespace {
+
+bool write_in_place(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (qsizetype at = 0; at < data.size(); at += 64) {
+        file.write(data.mid(at, 64));
+        file.flush();
+    }
+    return true;
+}
+
+int stored_version(File file, const QString &path)
+{
+    QFile stored(path);
+    if (!stored.open(QIODevice::ReadOnly))
+        return 0;
+    return savefixture::version_of(file, stored.readAll()).value_or(0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const bool direct = app.arguments().contains(QStringLiteral("--direct"));
+    if (!init_data_locations(QCoreApplication::applicationDirPath()))
+        return 1;
+
+    const struct
+    {
+        File file;
+        QString path;
+    } files[] = {{File::Settings, SETTINGS_PATH},
+                 {File::History, HISTORY_PATH},
+                 {File::Bookmarks, BOOKMARKS_PATH}};
+    int version = 0;
+    for (const auto &entry : files)
+        version = std::max(version, stored_version(entry.file, entry.path));
+
+    for (;;) {
+        ++version;
+        std::printf("%d\n", version);
+        std::fflush(stdout);
+        for (const auto &entry : files) {
+            if (direct) {
+                write_in_place(entry.path, savefixture::bytes(entry.file, version));
+            } else if (entry.file == File::Settings) {
+                save_settings(savefixture::settings_record(version));
+            } else if (entry.file == File::History) {
+                _save_history(savefixture::records(entry.file, version));
+            } else {
+                _save_bookmarks(savefixture::records(entry.file, version));
+            }
+        }
+    }
+}

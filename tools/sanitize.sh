@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang, in build-asan/) and runs them; any report fails the run.
+#
+# Only the test programs are built (no benchmarks, no tools). The end-to-end
+# checks are left out: they drive the real program through an X display,
+# which the ordinary ./test.sh run already does.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+. tools/sanitizer_build.sh
+# shellcheck disable=SC2086
+ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_TEST_PACKAGES $QUORVEL_HARDENING_PACKAGES
+
+configure_sanitizer_build
+skip='^(tst_e2e|tst_install)$'
+mapfile -t tests < <(ctest --test-dir build-asan -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -Ev "$skip")
+cmake --build build-asan --target "${tests[@]}"
+ctest --test-dir build-asan --output-on-failure --timeout 900 -j2 -E "$skip"
