@@ -40,11 +40,7 @@ int main(int argc, char *argv[])
         return 1;
     const SettingsValues values = settings_values(*settings);
 
-    profile->setPersistentCookiesPolicy(values.save_cookies
-                                            ? QWebEngineProfile::ForcePersistentCookies
-                                            : QWebEngineProfile::NoPersistentCookies);
-    profile->setHttpUserAgent(user_agent);
-    prepare_adblock(values.enable_adblock, profile);
+    apply_start_settings(profile, values, user_agent);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history);

@@ -73,6 +73,16 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
     return chosen;
 }
 
+void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
+                          const QString &user_agent)
+{
+    profile->setPersistentCookiesPolicy(values.save_cookies
+                                            ? QWebEngineProfile::ForcePersistentCookies
+                                            : QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpUserAgent(user_agent);
+    prepare_adblock(values.enable_adblock, profile);
+}
+
 int run_quorvel(int argc, char *argv[])
 {
     const bool data_dir_ready = init_data_locations(executable_dir(argv[0]));
@@ -102,11 +112,7 @@ int run_quorvel(int argc, char *argv[])
         return 0;
     const SettingsValues values = settings_values(*settings);
 
-    profile->setPersistentCookiesPolicy(values.save_cookies
-                                            ? QWebEngineProfile::ForcePersistentCookies
-                                            : QWebEngineProfile::NoPersistentCookies);
-    profile->setHttpUserAgent(user_agent);
-    prepare_adblock(values.enable_adblock, profile);
+    apply_start_settings(profile, values, user_agent);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history);

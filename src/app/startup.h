@@ -39,4 +39,9 @@ std::optional<Settings> run_first_run_gate(const Settings &initial,
 // Nothing when the user closed the dialog.
 std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
 
+// What the settings change in the named profile: the cookie policy, the
+// cleaned user agent and, when the ad blocker is on, the request blocker.
+void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
+                          const QString &user_agent);
+
 int run_quorvel(int argc, char *argv[]);
