@@ -232,6 +232,10 @@ void TestInjection::ctrlClick()
     QWidget *input = tab->focusProxy();
     QVERIFY(input);
     const QPoint point(box[0].toInt(), box[1].toInt());
+    // The pointer arrives first, as it does for a user; a press out of the
+    // blue was sometimes dropped by a busy renderer.
+    QTest::mouseMove(input, point);
+    QTest::qWait(100);
     QTest::mouseClick(input, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), point);
 
     const QString opened = _server.url(QStringLiteral("/target")).toString();
