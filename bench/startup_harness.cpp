@@ -14,7 +14,6 @@
 #include "downloads/downloads.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QTabWidget>
 #include <QWebEngineProfile>
 
@@ -24,16 +23,12 @@ int main(int argc, char *argv[])
 {
     // Keep in step with run_quorvel (src/app/startup.cpp).
     init_data_locations(executable_dir(argv[0]));
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
-
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepare_process();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+    name_application();
 
-    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
-    const QString user_agent = configure_profile(profile);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
+    QString user_agent;
+    QWebEngineProfile *profile = create_named_profile(&app, &user_agent);
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)

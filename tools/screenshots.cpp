@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -53,14 +52,13 @@ int main(int argc, char *argv[])
     }
     init_data_locations(QString::fromLocal8Bit(argv[1]));
     const QString out = QString::fromLocal8Bit(argv[2]);
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepare_process();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+    name_application();
 
-    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
-    profile->setHttpUserAgent(configure_profile(profile));
+    QString user_agent;
+    QWebEngineProfile *profile = create_named_profile(&app, &user_agent);
+    profile->setHttpUserAgent(user_agent);
 
     const SettingsRead stored = load_settings();
     if (!stored.record || !is_complete_settings(*stored.record)) {

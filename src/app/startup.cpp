@@ -73,6 +73,29 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
     return chosen;
 }
 
+void prepare_process()
+{
+#if defined(Q_OS_WIN)
+    SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
+#endif
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void name_application()
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+}
+
+QWebEngineProfile *create_named_profile(QObject *owner, QString *cleaned_user_agent)
+{
+    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), owner);
+    *cleaned_user_agent = configure_profile(profile);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
+    return profile;
+}
+
 void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
                           const QString &user_agent)
 {
@@ -87,15 +110,9 @@ int run_quorvel(int argc, char *argv[])
 {
     const bool data_dir_ready = init_data_locations(executable_dir(argv[0]));
 
-#if defined(Q_OS_WIN)
-    SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
-#endif
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
-
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepare_process();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+    name_application();
     if (!data_dir_ready) {
         QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
                              QStringLiteral("Quorvel could not create its data folder %1. "
@@ -103,9 +120,8 @@ int run_quorvel(int argc, char *argv[])
                                  .arg(DATA_DIR));
     }
 
-    auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
-    const QString user_agent = configure_profile(profile);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
+    QString user_agent;
+    QWebEngineProfile *profile = create_named_profile(&app, &user_agent);
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)

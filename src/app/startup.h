@@ -10,6 +10,7 @@
 #include <optional>
 
 class QWebEngineProfile;
+class QObject;
 class QWidget;
 
 inline constexpr const char *CHROMIUM_FLAGS =
@@ -38,6 +39,15 @@ std::optional<Settings> run_first_run_gate(const Settings &initial,
 // usable, otherwise the one the first-run dialog returns (already saved).
 // Nothing when the user closed the dialog.
 std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
+
+// Before the application object exists: the Windows identity, the web
+// engine's flags and the shared GL contexts it needs.
+void prepare_process();
+// The application's name and icon.
+void name_application();
+// The named profile, configured and connected to the download handler;
+// `cleaned_user_agent` receives the agent to set once settings are known.
+QWebEngineProfile *create_named_profile(QObject *owner, QString *cleaned_user_agent);
 
 // What the settings change in the named profile: the cookie policy, the
 // cleaned user agent and, when the ad blocker is on, the request blocker.
