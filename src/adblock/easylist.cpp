@@ -5,6 +5,7 @@
 #include "app/userfiles.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -32,37 +33,58 @@ bool cache_is_fresh()
     return age < EASYLIST_MAX_AGE_SECS;
 }
 
-// One GET, waited for in a local event loop. Returns the body only when the
-// whole of it arrived with a success status.
-std::optional<QByteArray> fetch(const QUrl &url, int timeout_ms)
+// As many as the HTTP client follows by itself.
+constexpr int MAX_REDIRECTS = 50;
+
+// One GET, waited for in a local event loop, following redirects (but never
+// from https down to plain http) within the one time limit. Returns the
+// body only when the whole of it arrived with a success status.
+//
+// Redirects are followed here rather than by the client: on a busy machine
+// its own following sometimes sent the first request a second time.
+std::optional<QByteArray> fetch(QUrl url, int timeout_ms)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", "Quorvel/1.0");
-    // The cache holds the list's plain text byte for byte; asking for it
-    // uncompressed keeps the client from handing back anything else.
-    request.setRawHeader("Accept-Encoding", "identity");
-    // Follows redirects, but never from https down to plain http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    const QDeadlineTimer time_left(timeout_ms);
+    for (int redirects = 0; redirects <= MAX_REDIRECTS; ++redirects) {
+        QNetworkRequest request(url);
+        request.setRawHeader("User-Agent", "Quorvel/1.0");
+        // The cache holds the list's plain text byte for byte; asking for it
+        // uncompressed keeps the client from handing back anything else.
+        request.setRawHeader("Accept-Encoding", "identity");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
 
-    QNetworkReply *reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline.start(timeout_ms);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
+        QNetworkReply *reply = network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline.start(int(time_left.remainingTime()));
+        if (!reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        deadline.stop();
 
-    std::optional<QByteArray> body;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        body = reply->readAll();
-    delete reply;
-    return body;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        std::optional<QByteArray> body;
+        if (ok && status >= 200 && status < 300)
+            body = reply->readAll();
+        delete reply;
+        if (body)
+            return body;
+        if (!ok || status < 300 || status >= 400 || target.isEmpty())
+            return std::nullopt;
+        const QUrl next = url.resolved(target);
+        const bool to_https = next.scheme() == QLatin1String("https");
+        if (!to_https && (url.scheme() == QLatin1String("https")
+                          || next.scheme() != QLatin1String("http")))
+            return std::nullopt;
+        url = next;
+    }
+    return std::nullopt;
 }
 
 // Reads the open list into the filter set as UTF-8 text. Start-up waits

@@ -139,7 +139,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("with_cache");
         const QStringList failures = {"status 500", "status 404", "connection refused",
-                                      "server too slow", "body cut off"};
+                                      "server too slow", "body cut off", "redirect loop"};
         for (const QString &failure : failures) {
             QTest::newRow(qPrintable(failure + " / stale cache")) << failure << true;
             QTest::newRow(qPrintable(failure + " / no cache")) << failure << false;
@@ -163,6 +163,10 @@ private slots:
             timeout_ms = 500;
         } else if (failure == QLatin1String("body cut off")) {
             response.cut_after = LIST.size() / 2;
+        } else if (failure == QLatin1String("redirect loop")) {
+            response.status = 302;
+            response.headers.append(
+                qMakePair(QByteArray("Location"), QByteArray("/easylist/easylist.txt")));
         }
         _server->route("/easylist/easylist.txt", response);
         if (with_cache)
