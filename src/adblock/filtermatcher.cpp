@@ -9,11 +9,6 @@ namespace adblock {
 bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request,
                             Request::TokenPlaces key_places) const
 {
-    if (!(filter.types & request.type()))
-        return false;
-    if (!(filter.options & (request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY)))
-        return false;
-
     const bool match_case = filter.options & option::MATCH_CASE;
     if (filter.options & option::REGEX) {
         if (!_regexes[filter.regex]->matches(request.url()))

@@ -1,6 +1,6 @@
-// Whether one network filter matches one request: the cheap tests of the
-// option mask first (type, party), then the pattern or regular expression,
-// then the domain lists. Holds references to what the filters point into.
+// Whether one network filter, already known to apply to the request's type
+// and party, matches it: the pattern or regular expression, then the domain
+// lists. Holds references to what the filters point into.
 #pragma once
 
 #include "adblock/lazyregex.h"

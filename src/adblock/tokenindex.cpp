@@ -120,15 +120,20 @@ private:
     std::vector<std::uint32_t> _counts;
 };
 
-} // namespace
-
-void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
-                       const std::vector<std::uint64_t> &domain_hashes,
-                       const std::vector<FilterDomains> &domains)
+struct Placement
 {
-    *this = TokenIndex();
-    _filter_count = ids.size();
+    std::uint32_t key;
+    std::uint32_t id;
+    std::uint16_t key_offset;
+    std::uint8_t kind;
+};
 
+// Chooses each filter's keys (pass 2 above) for the filters of one kind.
+void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
+                   std::uint8_t kind, const std::vector<std::uint64_t> &domain_hashes,
+                   const std::vector<FilterDomains> &domains, std::vector<Placement> &placements,
+                   std::vector<std::uint32_t> &fallback, bool &has_host_keys)
+{
     // Every filter's tokens, kept flat so the second pass need not
     // tokenize again. Offsets in the pattern go with each token; a regular
     // expression's tokens have none.
@@ -150,22 +155,10 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
     }
     token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
 
-    // Pass 1: histogram.
     Histogram histogram(tokens.size());
     for (const std::uint32_t token : tokens)
         histogram.add(token);
 
-    // Pass 2: each filter's key (or keys, for host-keyed filters), with
-    // the key token's offset in the pattern when it is a fixed one.
-    struct Placement
-    {
-        std::uint32_t key;
-        std::uint32_t id;
-        std::uint16_t key_offset;
-    };
-    std::vector<Placement> placements;
-    std::vector<std::uint32_t> fallback;
-    placements.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::uint32_t id = ids[i];
         const NetworkFilter &filter = filters[id];
@@ -187,22 +180,45 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
             if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
                 && filter.pattern.find('*') >= best_offset)
                 key_offset = static_cast<std::uint16_t>(best_offset);
-            placements.push_back({best, id, key_offset});
+            placements.push_back({best, id, key_offset, kind});
             continue;
         }
         const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
         if (from && from->include_count > 0) {
             for (std::uint32_t d = 0; d < from->include_count; ++d)
-                placements.push_back({host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET});
-            _has_host_keys = true;
+                placements.push_back(
+                    {host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET, kind});
+            has_host_keys = true;
             continue;
         }
         fallback.push_back(id);
     }
+}
 
-    // Runs in order of the keys' first sight, each run in list order.
+} // namespace
+
+void TokenIndex::build(const std::vector<NetworkFilter> &filters,
+                       const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
+                       const std::vector<std::uint64_t> &domain_hashes,
+                       const std::vector<FilterDomains> &domains)
+{
+    *this = TokenIndex();
+    std::vector<Placement> placements;
+    std::array<std::vector<std::uint32_t>, KIND_COUNT> fallback;
+    std::size_t filter_total = 0;
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
+        filter_total += ids[kind].size();
+    placements.reserve(filter_total);
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        _filter_counts[kind] = ids[kind].size();
+        place_filters(filters, ids[kind], static_cast<std::uint8_t>(kind), domain_hashes, domains, placements,
+                      fallback[kind], _has_host_keys);
+    }
+
+    // Keys in order of first sight; under each key a run per kind, each in
+    // list order.
     std::vector<std::uint32_t> run_of(placements.size());
-    std::vector<std::uint32_t> run_sizes;
+    std::vector<std::array<std::uint32_t, KIND_COUNT>> run_sizes;
     {
         Histogram run_numbers(placements.size());
         std::vector<std::uint32_t> keys_by_run;
@@ -210,61 +226,126 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
             const std::uint32_t key = placements[p].key;
             std::uint32_t run = run_numbers.count(key);
             if (run == 0) {
-                run_sizes.push_back(0);
+                run_sizes.push_back({});
                 keys_by_run.push_back(key);
                 run = static_cast<std::uint32_t>(run_sizes.size());
                 run_numbers.set(key, run);
             }
             run_of[p] = run - 1;
-            ++run_sizes[run - 1];
+            ++run_sizes[run - 1][placements[p].kind];
         }
         _key_count = run_sizes.size();
 
-        // A table at most three quarters full: the key filter in front
-        // spares it most look-ups that would miss.
-        _slots.assign(std::max<std::size_t>(_key_count + _key_count / 3, 16), Slot{});
+        // Half full at most: a look-up that misses (the token filter lets
+        // a few through, and a page's hosts go past it) ends at an empty
+        // slot after a short probe.
+        _slots.assign(std::max<std::size_t>(2 * _key_count, 16), Slot{});
+        _runs.resize(_key_count);
+        _key_filter.reset(_key_count);
         std::uint32_t offset = 0;
         for (std::size_t r = 0; r < run_sizes.size(); ++r) {
-            std::size_t slot = _slot_of(keys_by_run[r]);
-            while (_slots[slot].key != 0) {
-                if (++slot == _slots.size())
-                    slot = 0;
+            std::size_t at = _slot_of(keys_by_run[r]);
+            while (_slots[at].key != 0) {
+                if (++at == _slots.size())
+                    at = 0;
             }
-            _slots[slot] = {keys_by_run[r], offset, offset + run_sizes[r]};
-            run_sizes[r] = offset; // now the run's write cursor
-            offset += _slots[slot].end - _slots[slot].begin;
+            _slots[at] = {keys_by_run[r], static_cast<std::uint32_t>(r)};
+            _key_filter.add(keys_by_run[r]);
+            Runs &runs = _runs[r];
+            for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+                runs.bounds[kind] = offset;
+                offset += run_sizes[r][kind];
+                run_sizes[r][kind] = runs.bounds[kind]; // now the run's write cursor
+            }
+            runs.bounds[KIND_COUNT] = offset;
         }
-        _key_filter.reset(_key_count);
-        for (const std::uint32_t key : keys_by_run)
-            _key_filter.add(key);
     }
 
-    _filters.resize(placements.size() + fallback.size());
+    std::size_t fallback_total = 0;
+    for (const std::vector<std::uint32_t> &ids_of_kind : fallback)
+        fallback_total += ids_of_kind.size();
+    _filters.resize(placements.size() + fallback_total);
     for (std::size_t p = 0; p < placements.size(); ++p) {
-        NetworkFilter &copy = _filters[run_sizes[run_of[p]]++];
+        NetworkFilter &copy = _filters[run_sizes[run_of[p]][placements[p].kind]++];
         copy = filters[placements[p].id];
         copy.key_offset = placements[p].key_offset;
     }
-    _fallback_begin = static_cast<std::uint32_t>(placements.size());
-    _fallback_end = static_cast<std::uint32_t>(_filters.size());
-    for (std::size_t f = 0; f < fallback.size(); ++f) {
-        _filters[_fallback_begin + f] = filters[fallback[f]];
-        _filters[_fallback_begin + f].key_offset = NetworkFilter::NO_KEY_OFFSET;
+    std::uint32_t at = static_cast<std::uint32_t>(placements.size());
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        _fallback[kind] = at;
+        for (const std::uint32_t id : fallback[kind]) {
+            _filters[at] = filters[id];
+            _filters[at++].key_offset = NetworkFilter::NO_KEY_OFFSET;
+        }
     }
+    _fallback[KIND_COUNT] = at;
 }
 
-void TokenIndex::add_keys_to(TokenFilter &filter) const
+const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, std::size_t &count) const
 {
-    for (const Slot &slot : _slots) {
-        if (slot.key != 0)
-            filter.add(slot.key);
+    // A URL repeats tokens ("com", "www", a host in its query); each key is
+    // offered once, with the places it occurs. Repeats are found by a scan
+    // of the keys found so far, which are few; past MAX_SCANNED of them a
+    // key found again starts an entry of its own, which still covers all
+    // of its places between the entries.
+    constexpr std::size_t MAX_SCANNED = 32;
+    thread_local std::vector<Found> found;
+    count = 0;
+    if (_slots.empty())
+        return found;
+    const std::size_t most = request.token_count() + 2 * HostHashes::MAX_LABELS;
+    if (found.size() < most)
+        found.resize(most);
+    Found *out = found.data();
+    const std::uint32_t *tokens = request.tokens();
+    const std::uint32_t *positions = request.token_positions();
+    for (std::size_t i = 0; i < request.token_count(); ++i) {
+        const Runs *runs = _find(tokens[i]);
+        if (!runs)
+            continue;
+        const std::size_t scanned = count < MAX_SCANNED ? count : MAX_SCANNED;
+        std::size_t entry = 0;
+        while (entry < scanned && out[entry].runs != runs)
+            ++entry;
+        if (entry == scanned) {
+            entry = count++;
+            out[entry].runs = runs;
+            out[entry].place_count = 0;
+        }
+        Found &hit = out[entry];
+        if (hit.place_count < Request::MAX_PLACES)
+            hit.places[hit.place_count++] = positions[i];
+        else
+            hit.place_count = Request::MAX_PLACES + 1;
     }
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        if (out[entry].place_count > Request::MAX_PLACES)
+            out[entry].place_count = 0; // look everywhere
+    }
+    if (_has_host_keys) {
+        if (const HostHashes *page = request.source_hashes()) {
+            const auto add_host = [&](std::uint64_t hash) {
+                const std::uint32_t key = host_key(hash);
+                if (!_key_filter.may_contain(key))
+                    return;
+                if (const Runs *runs = _find(key)) {
+                    out[count].runs = runs;
+                    out[count++].place_count = 0;
+                }
+            };
+            for (std::size_t i = 0; i < page->suffix_count(); ++i)
+                add_host(page->suffixes()[i]);
+            for (std::size_t i = 0; i < page->entity_count(); ++i)
+                add_host(page->entities()[i]);
+        }
+    }
+    return found;
 }
 
 std::size_t TokenIndex::memory_bytes() const
 {
-    return _filters.capacity() * sizeof(NetworkFilter) + _slots.capacity() * sizeof(Slot)
-        + _key_filter.memory_bytes();
+    return _filters.capacity() * sizeof(NetworkFilter) + _runs.capacity() * sizeof(Runs)
+        + _slots.capacity() * sizeof(Slot) + _key_filter.memory_bytes();
 }
 
 } // namespace adblock
