@@ -229,11 +229,14 @@ void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<st
             ? pattern[start - 1] != '*'
             : (options & (option::START_ANCHOR | option::HOST_ANCHOR)) != 0;
         const bool right_bounded = i < n ? pattern[i] != '*' : (options & option::END_ANCHOR) != 0;
-        if (left_bounded && right_bounded) {
+        // A token open on the right still starts a URL token that is at
+        // least as long: a long enough one gives its prefix.
+        const std::size_t length = right_bounded ? i - start : TOKEN_PREFIX_LENGTH;
+        if (left_bounded && (right_bounded || i - start >= TOKEN_PREFIX_LENGTH)) {
             // Patterns are lower-case and padded unless case-sensitive.
             tokens.push_back((options & option::MATCH_CASE)
-                                 ? token_hash(pattern.substr(start, i - start))
-                                 : token_hash_at(pattern.data() + start, i - start));
+                                 ? token_hash(pattern.substr(start, length))
+                                 : token_hash_at(pattern.data() + start, length));
             if (offsets)
                 offsets->push_back(static_cast<std::uint32_t>(start));
         }

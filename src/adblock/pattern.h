@@ -24,7 +24,9 @@ bool pattern_matches(std::string_view pattern, OptionMask options, std::string_v
 // a whole token: a run of token characters whose neighbours in the pattern
 // are known not to be token characters (a literal separator, "^", or an
 // anchor at the pattern's edge). Text next to "*" or an open edge may be
-// part of a longer token in the URL, so it yields none.
+// part of a longer token in the URL, so it yields none, but for text bounded
+// on the left and at least TOKEN_PREFIX_LENGTH long: the URL token it starts
+// has the same prefix, whose hash it yields.
 // offsets, when given, receives where each token starts in the pattern.
 // Unless the filter is case-sensitive, the pattern must be lower-case with
 // TOKEN_HASH_PADDING readable bytes after it (as parsed patterns are).

@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+// Called from three places in the tokenizer's loop; as a call it would
+// cost more than its own work.
+#if defined(__GNUC__)
+#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define QUORVEL_ALWAYS_INLINE
+#endif
+
 namespace adblock {
 
 bool has_upper_ascii(std::string_view text)
@@ -206,11 +214,19 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
     std::size_t count = 0;
     const char *base = text.data();
     const std::size_t n = text.size();
-    const auto add = [&](std::size_t start, std::size_t end) {
+    const TokenFilter::View keep = (wanted ? *wanted : TokenFilter::everything()).view();
+    // Written in any case and kept by counting it: whether a token is
+    // wanted is a coin toss no branch predictor can learn.
+    const auto add = [&](std::size_t start, std::size_t end) QUORVEL_ALWAYS_INLINE {
         const std::uint32_t hash = token_hash_at(base + start, end - start);
-        if (!wanted || wanted->may_contain(hash)) {
-            tokens[count] = hash;
-            positions[count++] = static_cast<std::uint32_t>(start);
+        tokens[count] = hash;
+        positions[count] = static_cast<std::uint32_t>(start);
+        count += keep.may_contain(hash);
+        if (end - start > TOKEN_PREFIX_LENGTH) {
+            const std::uint32_t prefix = token_hash_at(base + start, TOKEN_PREFIX_LENGTH);
+            tokens[count] = prefix;
+            positions[count] = static_cast<std::uint32_t>(start);
+            count += keep.may_contain(prefix);
         }
     };
     // 64 bytes at a time, from a bitmap of the token characters: a token
@@ -230,17 +246,17 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
         if (carry) {
             if (!ends)
                 continue; // the whole block is inside the carried token
-            add(pending, block + static_cast<std::size_t>(__builtin_ctzll(ends)));
+            add(pending, block + static_cast<unsigned>(__builtin_ctzll(ends)));
             ends &= ends - 1;
         }
         while (starts) {
-            const std::size_t start = block + static_cast<std::size_t>(__builtin_ctzll(starts));
+            const std::size_t start = block + static_cast<unsigned>(__builtin_ctzll(starts));
             starts &= starts - 1;
             if (!ends) {
                 pending = start;
                 break;
             }
-            add(start, block + static_cast<std::size_t>(__builtin_ctzll(ends)));
+            add(start, block + static_cast<unsigned>(__builtin_ctzll(ends)));
             ends &= ends - 1;
         }
         carry = length == 64 ? token >> 63 : 0;
