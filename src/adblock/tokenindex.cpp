@@ -239,25 +239,26 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
         // Half full at most: a look-up that misses (the token filter lets
         // a few through, and a page's hosts go past it) ends at an empty
         // slot after a short probe.
-        _slots.assign(std::max<std::size_t>(2 * _key_count, 16), Slot{});
-        _runs.resize(_key_count);
+        std::size_t slot_bits = 4;
+        while ((std::size_t{1} << slot_bits) < 2 * _key_count)
+            ++slot_bits;
+        _slots.assign(std::size_t{1} << slot_bits, Slot{});
+        _slot_shift = static_cast<std::uint32_t>(32 - slot_bits);
         _key_filter.reset(_key_count);
         std::uint32_t offset = 0;
         for (std::size_t r = 0; r < run_sizes.size(); ++r) {
             std::size_t at = _slot_of(keys_by_run[r]);
-            while (_slots[at].key != 0) {
-                if (++at == _slots.size())
-                    at = 0;
-            }
-            _slots[at] = {keys_by_run[r], static_cast<std::uint32_t>(r)};
-            _key_filter.add(keys_by_run[r]);
-            Runs &runs = _runs[r];
+            while (_slots[at].key != 0)
+                at = (at + 1) & (_slots.size() - 1);
+            Slot &slot = _slots[at];
+            slot.key = keys_by_run[r];
+            _key_filter.add(slot.key);
             for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-                runs.bounds[kind] = offset;
+                slot.bounds[kind] = offset;
                 offset += run_sizes[r][kind];
-                run_sizes[r][kind] = runs.bounds[kind]; // now the run's write cursor
+                run_sizes[r][kind] = slot.bounds[kind]; // now the run's write cursor
             }
-            runs.bounds[KIND_COUNT] = offset;
+            slot.bounds[KIND_COUNT] = offset;
         }
     }
 
@@ -279,6 +280,10 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
         }
     }
     _fallback[KIND_COUNT] = at;
+
+    _applies.resize(_filters.size());
+    for (std::size_t i = 0; i < _filters.size(); ++i)
+        _applies[i] = applies_word(_filters[i].types, _filters[i].options);
 }
 
 const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, std::size_t &count) const
@@ -300,16 +305,16 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     const std::uint32_t *tokens = request.tokens();
     const std::uint32_t *positions = request.token_positions();
     for (std::size_t i = 0; i < request.token_count(); ++i) {
-        const Runs *runs = _find(tokens[i]);
-        if (!runs)
+        const Slot *slot = _find(tokens[i]);
+        if (!slot)
             continue;
         const std::size_t scanned = count < MAX_SCANNED ? count : MAX_SCANNED;
         std::size_t entry = 0;
-        while (entry < scanned && out[entry].runs != runs)
+        while (entry < scanned && out[entry].slot != slot)
             ++entry;
         if (entry == scanned) {
             entry = count++;
-            out[entry].runs = runs;
+            out[entry].slot = slot;
             out[entry].place_count = 0;
         }
         Found &hit = out[entry];
@@ -328,8 +333,8 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
                 const std::uint32_t key = host_key(hash);
                 if (!_key_filter.may_contain(key))
                     return;
-                if (const Runs *runs = _find(key)) {
-                    out[count].runs = runs;
+                if (const Slot *slot = _find(key)) {
+                    out[count].slot = slot;
                     out[count++].place_count = 0;
                 }
             };
@@ -344,7 +349,7 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
 
 std::size_t TokenIndex::memory_bytes() const
 {
-    return _filters.capacity() * sizeof(NetworkFilter) + _runs.capacity() * sizeof(Runs)
+    return _filters.capacity() * sizeof(NetworkFilter) + _applies.capacity() * sizeof(std::uint32_t)
         + _slots.capacity() * sizeof(Slot) + _key_filter.memory_bytes();
 }
 

@@ -25,7 +25,7 @@
 // keeps its own copy of its filters ordered by key, then kind, so that the
 // runs of a key are contiguous (a filter filed under several hosts is
 // copied into each). The table is open addressing over 32-bit keys with
-// linear probing, half full at most, each slot holding a key and the number
+// linear probing, half full at most, each slot holding a key and the bounds
 // of its runs; in front of it a TokenFilter of the keys answers for most
 // tokens no filter is filed under. Look-ups allocate nothing once the
 // per-thread buffer of found keys has grown.
@@ -49,9 +49,11 @@ public:
     // The order a check consults them in.
     enum Kind : std::size_t { IMPORTANT, BLOCKING, EXCEPTION, KIND_COUNT };
 
-    // Kind k's filters under a key are _filters[bounds[k], bounds[k + 1]).
-    struct Runs
+    // A key and its runs: kind k's filters under it are
+    // _filters[bounds[k], bounds[k + 1]).
+    struct Slot
     {
+        std::uint32_t key = 0; // 0: empty
         std::uint32_t bounds[KIND_COUNT + 1] = {};
     };
 
@@ -59,7 +61,7 @@ public:
     // then the keys found through the page's hosts.
     struct Found
     {
-        const Runs *runs;
+        const Slot *slot;
         std::uint32_t place_count; // 0: too many to list, or none known
         std::uint32_t places[Request::MAX_PLACES];
     };
@@ -91,28 +93,28 @@ public:
     std::size_t memory_bytes() const;
 
 private:
-    struct Slot
+    // Whether a filter applies to a request's type and party, from one
+    // word per filter: its types, and its parties above them. A request
+    // has one type and one party, so both are in the filter's word when
+    // the word holds all of the request's.
+    static constexpr unsigned PARTY_SHIFT = 16;
+    static std::uint32_t applies_word(TypeMask types, OptionMask options)
     {
-        std::uint32_t key = 0; // 0: empty
-        std::uint32_t run = 0; // index into _runs
-    };
+        return types | (options & option::ANY_PARTY) << PARTY_SHIFT;
+    }
 
-    static bool _may_match(const NetworkFilter &filter, TypeMask type, OptionMask party)
-    {
-        return (filter.types & type) && (filter.options & party);
-    }
-    std::size_t _slot_of(std::uint32_t key) const
-    {
-        return static_cast<std::size_t>((std::uint64_t{key * 0x9e3779b1u} * _slots.size()) >> 32);
-    }
-    const Runs *_find(std::uint32_t key) const;
+    std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }
+    const Slot *_find(std::uint32_t key) const;
     template<typename Accept>
-    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
+    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
                                 Request::TokenPlaces places, Accept &accept) const;
 
     std::vector<NetworkFilter> _filters; // runs by key and kind, then the fallback runs
-    std::vector<Runs> _runs;
-    std::vector<Slot> _slots;
+    // applies_word() of each filter, apart so that passing over the many
+    // filters of a run that do not apply reads a few cache lines.
+    std::vector<std::uint32_t> _applies;
+    std::vector<Slot> _slots; // a power of two of them
+    std::uint32_t _slot_shift = 32;
     TokenFilter _key_filter;
     // Kind k's fallback filters are _filters[_fallback[k], _fallback[k + 1]).
     std::uint32_t _fallback[KIND_COUNT + 1] = {};
@@ -121,28 +123,26 @@ private:
     bool _has_host_keys = false;
 };
 
-inline const TokenIndex::Runs *TokenIndex::_find(std::uint32_t key) const
+inline const TokenIndex::Slot *TokenIndex::_find(std::uint32_t key) const
 {
-    const std::size_t size = _slots.size();
-    for (std::size_t slot = _slot_of(key);;) {
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t slot = _slot_of(key);; slot = (slot + 1) & mask) {
         const Slot &found = _slots[slot];
         if (found.key == key)
-            return &_runs[found.run];
+            return &found;
         if (found.key == 0)
             return nullptr;
-        if (++slot == size)
-            slot = 0;
     }
 }
 
 template<typename Accept>
-const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
+const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
                                         Request::TokenPlaces places, Accept &accept) const
 {
+    const std::uint32_t *applies = _applies.data();
     for (std::uint32_t i = begin; i != end; ++i) {
-        const NetworkFilter &filter = _filters[i];
-        if (_may_match(filter, type, party) && accept(filter, places))
-            return &filter;
+        if ((applies[i] & wanted) == wanted && accept(_filters[i], places))
+            return &_filters[i];
     }
     return nullptr;
 }
@@ -153,19 +153,19 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
 {
     if (_filter_counts[kind] == 0)
         return nullptr;
-    const TypeMask type = request.type();
-    const OptionMask party = request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY;
+    const std::uint32_t wanted
+        = applies_word(request.type(), request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY);
     for (std::size_t i = 0; i < count; ++i) {
         const Found &entry = found[i];
-        const std::uint32_t begin = entry.runs->bounds[kind];
-        const std::uint32_t end = entry.runs->bounds[kind + 1];
+        const std::uint32_t begin = entry.slot->bounds[kind];
+        const std::uint32_t end = entry.slot->bounds[kind + 1];
         if (begin == end)
             continue;
         if (const NetworkFilter *filter
-            = _visit(begin, end, type, party, Request::TokenPlaces{entry.places, entry.place_count}, accept))
+            = _visit(begin, end, wanted, Request::TokenPlaces{entry.places, entry.place_count}, accept))
             return filter;
     }
-    return _visit(_fallback[kind], _fallback[kind + 1], type, party, Request::TokenPlaces{}, accept);
+    return _visit(_fallback[kind], _fallback[kind + 1], wanted, Request::TokenPlaces{}, accept);
 }
 
 } // namespace adblock
