@@ -217,47 +217,47 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
     const TokenFilter::View keep = (wanted ? *wanted : TokenFilter::everything()).view();
     // Written in any case and kept by counting it: whether a token is
     // wanted is a coin toss no branch predictor can learn.
-    const auto add = [&](std::size_t start, std::size_t end) QUORVEL_ALWAYS_INLINE {
-        const std::uint32_t hash = token_hash_at(base + start, end - start);
+    const auto emit = [&](std::uint32_t hash, std::size_t start) QUORVEL_ALWAYS_INLINE {
         tokens[count] = hash;
         positions[count] = static_cast<std::uint32_t>(start);
         count += keep.may_contain(hash);
-        if (end - start > TOKEN_PREFIX_LENGTH) {
-            const std::uint32_t prefix = token_hash_at(base + start, TOKEN_PREFIX_LENGTH);
-            tokens[count] = prefix;
-            positions[count] = static_cast<std::uint32_t>(start);
-            count += keep.may_contain(prefix);
+    };
+    const auto add = [&](std::size_t start, std::size_t end) QUORVEL_ALWAYS_INLINE {
+        const std::size_t length = end - start;
+        if (length <= TOKEN_PREFIX_LENGTH) {
+            emit(token_hash_at(base + start, length), start);
+        } else {
+            emit(token_hash_at(base + start, length), start);
+            emit(token_hash_at(base + start, TOKEN_PREFIX_LENGTH), start);
         }
     };
-    // 64 bytes at a time, from a bitmap of the token characters: a token
-    // starts at a token byte whose predecessor is none, and ends at the
-    // first other byte (or the end of the text). Starts and ends alternate,
-    // so they pair up in order; a token that runs past a block's end is
-    // carried into the next one.
+    // 64 bytes at a time, from a bitmap of the token characters. Its edges
+    // (where a byte differs from the one before) are the starts and ends of
+    // tokens in turn: a start at a token byte after none, an end at the
+    // first other byte (or the end of the text). A token that runs past a
+    // block's end is carried into the next one.
     std::uint64_t carry = 0; // whether the last byte of the previous block is a token byte
     std::size_t pending = 0; // where the carried token starts
     for (std::size_t block = 0; block < n; block += 64) {
         const std::size_t length = n - block < 64 ? n - block : 64;
         const std::uint64_t token = token_bitmap(base + block, length);
-        const std::uint64_t before = (token << 1) | carry;
-        std::uint64_t starts = token & ~before;
         // In a short (last) block, bit length marks a token ending the text.
-        std::uint64_t ends = ~token & before;
+        std::uint64_t edges = token ^ ((token << 1) | carry);
         if (carry) {
-            if (!ends)
+            if (!edges)
                 continue; // the whole block is inside the carried token
-            add(pending, block + static_cast<unsigned>(__builtin_ctzll(ends)));
-            ends &= ends - 1;
+            add(pending, block + static_cast<unsigned>(__builtin_ctzll(edges)));
+            edges &= edges - 1;
         }
-        while (starts) {
-            const std::size_t start = block + static_cast<unsigned>(__builtin_ctzll(starts));
-            starts &= starts - 1;
-            if (!ends) {
+        while (edges) {
+            const std::size_t start = block + static_cast<unsigned>(__builtin_ctzll(edges));
+            edges &= edges - 1;
+            if (!edges) {
                 pending = start;
                 break;
             }
-            add(start, block + static_cast<unsigned>(__builtin_ctzll(ends)));
-            ends &= ends - 1;
+            add(start, block + static_cast<unsigned>(__builtin_ctzll(edges)));
+            edges &= edges - 1;
         }
         carry = length == 64 ? token >> 63 : 0;
     }
