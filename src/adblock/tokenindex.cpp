@@ -281,9 +281,28 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     }
     _fallback[KIND_COUNT] = at;
 
-    _applies.resize(_filters.size());
+    _candidates.resize(_filters.size());
     for (std::size_t i = 0; i < _filters.size(); ++i)
-        _applies[i] = applies_word(_filters[i].types, _filters[i].options);
+        _candidates[i] = candidate_of(_filters[i]);
+}
+
+TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
+{
+    Candidate candidate;
+    candidate.applies = applies_word(filter.types, filter.options);
+    candidate.key_offset = filter.key_offset;
+    // Only the literal bytes before any "*" or "^", and only where the URL
+    // they are compared with is its lower-case copy.
+    if (filter.key_offset == NetworkFilter::NO_KEY_OFFSET
+        || (filter.options & (option::REGEX | option::MATCH_CASE)))
+        return candidate;
+    std::size_t length = 0;
+    while (length < 8 && length < filter.pattern.size() && filter.pattern[length] != '*'
+           && filter.pattern[length] != '^')
+        ++length;
+    std::memcpy(&candidate.head, filter.pattern.data(), length);
+    candidate.head_length = static_cast<std::uint8_t>(length);
+    return candidate;
 }
 
 const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, std::size_t &count) const
@@ -296,12 +315,14 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     constexpr std::size_t MAX_SCANNED = 32;
     thread_local std::vector<Found> found;
     count = 0;
-    if (_slots.empty())
+    if (_key_count == 0)
         return found;
     const std::size_t most = request.token_count() + 2 * HostHashes::MAX_LABELS;
     if (found.size() < most)
         found.resize(most);
     Found *out = found.data();
+    // The slots of the first entries again, packed, for the scan.
+    const Slot *seen[MAX_SCANNED];
     const std::uint32_t *tokens = request.tokens();
     const std::uint32_t *positions = request.token_positions();
     for (std::size_t i = 0; i < request.token_count(); ++i) {
@@ -310,10 +331,12 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
             continue;
         const std::size_t scanned = count < MAX_SCANNED ? count : MAX_SCANNED;
         std::size_t entry = 0;
-        while (entry < scanned && out[entry].slot != slot)
+        while (entry < scanned && seen[entry] != slot)
             ++entry;
         if (entry == scanned) {
             entry = count++;
+            if (entry < MAX_SCANNED)
+                seen[entry] = slot;
             out[entry].slot = slot;
             out[entry].place_count = 0;
         }
@@ -349,7 +372,7 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
 
 std::size_t TokenIndex::memory_bytes() const
 {
-    return _filters.capacity() * sizeof(NetworkFilter) + _applies.capacity() * sizeof(std::uint32_t)
+    return _filters.capacity() * sizeof(NetworkFilter) + _candidates.capacity() * sizeof(Candidate)
         + _slots.capacity() * sizeof(Slot) + _key_filter.memory_bytes();
 }
 

@@ -39,6 +39,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace adblock {
@@ -103,16 +104,29 @@ private:
         return types | (options & option::ANY_PARTY) << PARTY_SHIFT;
     }
 
+    // What a run's filters are first sorted out by, apart from the filters
+    // so that passing over the many that do not apply reads a few cache
+    // lines: the applies_word(), and for a filter whose key is at a fixed
+    // place in its pattern the first bytes of the pattern, which must be
+    // in the URL that far before one of the key's places.
+    struct Candidate
+    {
+        std::uint64_t head = 0; // the pattern's first head_length bytes (none: any place will do)
+        std::uint32_t applies = 0;
+        std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
+        std::uint8_t head_length = 0;
+    };
+    static Candidate candidate_of(const NetworkFilter &filter);
+    static bool _head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places);
+
     std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }
     const Slot *_find(std::uint32_t key) const;
     template<typename Accept>
     const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
-                                Request::TokenPlaces places, Accept &accept) const;
+                                const char *url_lower, Request::TokenPlaces places, Accept &accept) const;
 
     std::vector<NetworkFilter> _filters; // runs by key and kind, then the fallback runs
-    // applies_word() of each filter, apart so that passing over the many
-    // filters of a run that do not apply reads a few cache lines.
-    std::vector<std::uint32_t> _applies;
+    std::vector<Candidate> _candidates; // one for each of _filters
     std::vector<Slot> _slots; // a power of two of them
     std::uint32_t _slot_shift = 32;
     TokenFilter _key_filter;
@@ -135,13 +149,37 @@ inline const TokenIndex::Slot *TokenIndex::_find(std::uint32_t key) const
     }
 }
 
-template<typename Accept>
-const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
-                                        Request::TokenPlaces places, Accept &accept) const
+inline bool TokenIndex::_head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places)
 {
-    const std::uint32_t *applies = _applies.data();
+    if (candidate.head_length == 0 || places.count == 0)
+        return true;
+    const std::uint64_t mask = detail::FIRST_BYTES_MASKS[candidate.head_length];
+    for (std::uint32_t i = 0; i < places.count; ++i) {
+        if (places.begin[i] < candidate.key_offset)
+            continue;
+        // The URL is padded (TOKEN_HASH_PADDING), so a whole word can be
+        // read at any place in it.
+        std::uint64_t word;
+        std::memcpy(&word, url_lower + places.begin[i] - candidate.key_offset, 8);
+        if ((word & mask) == candidate.head)
+            return true;
+    }
+    return false;
+}
+
+template<typename Accept>
+#if defined(__GNUC__)
+// Once per run of candidates; as a call it costs as much as a short run.
+__attribute__((always_inline))
+#endif
+inline const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
+                                        const char *url_lower, Request::TokenPlaces places, Accept &accept) const
+{
+    const Candidate *candidates = _candidates.data();
     for (std::uint32_t i = begin; i != end; ++i) {
-        if ((applies[i] & wanted) == wanted && accept(_filters[i], places))
+        const Candidate &candidate = candidates[i];
+        if ((candidate.applies & wanted) == wanted && _head_at(candidate, url_lower, places)
+            && accept(_filters[i], places))
             return &_filters[i];
     }
     return nullptr;
@@ -155,6 +193,7 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
         return nullptr;
     const std::uint32_t wanted
         = applies_word(request.type(), request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY);
+    const char *url_lower = request.url_lower().data();
     for (std::size_t i = 0; i < count; ++i) {
         const Found &entry = found[i];
         const std::uint32_t begin = entry.slot->bounds[kind];
@@ -162,10 +201,10 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
         if (begin == end)
             continue;
         if (const NetworkFilter *filter
-            = _visit(begin, end, wanted, Request::TokenPlaces{entry.places, entry.place_count}, accept))
+            = _visit(begin, end, wanted, url_lower, Request::TokenPlaces{entry.places, entry.place_count}, accept))
             return filter;
     }
-    return _visit(_fallback[kind], _fallback[kind + 1], wanted, Request::TokenPlaces{}, accept);
+    return _visit(_fallback[kind], _fallback[kind + 1], wanted, url_lower, Request::TokenPlaces{}, accept);
 }
 
 } // namespace adblock
