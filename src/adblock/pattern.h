@@ -35,6 +35,9 @@ void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<st
 
 // Whether the pattern matches with its first segment (the text before any
 // "*") starting at url[start]; the anchors are tested against that place.
+// Unless the filter is case-sensitive, both the pattern and url must have
+// TOKEN_HASH_PADDING readable bytes after them (as parsed patterns and a
+// request's lower-case URL have).
 bool pattern_matches_at(std::string_view pattern, OptionMask options, std::string_view url,
                         std::size_t host_begin, std::size_t host_end, std::size_t start);
 
