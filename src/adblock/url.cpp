@@ -80,22 +80,25 @@ void lower_ascii_into(std::string_view text, std::string &out, std::size_t paddi
 HostSpan find_host(std::string_view url)
 {
     // scheme ":" "//" authority; the scheme is letters, digits, "+-.".
-    std::size_t i = 0;
-    if (url.size() >= 8 && std::memcmp(url.data(), "https://", 8) == 0)
-        i = 5;
-    else if (url.size() >= 7 && std::memcmp(url.data(), "http://", 7) == 0)
-        i = 4;
-    while (i < url.size()) {
-        const char c = url[i];
-        const bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-        if (!scheme_char)
-            break;
-        ++i;
+    std::size_t authority;
+    if (url.size() >= 8 && std::memcmp(url.data(), "https://", 8) == 0) {
+        authority = 8;
+    } else if (url.size() >= 7 && std::memcmp(url.data(), "http://", 7) == 0) {
+        authority = 7;
+    } else {
+        std::size_t i = 0;
+        while (i < url.size()) {
+            const char c = url[i];
+            const bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+            if (!scheme_char)
+                break;
+            ++i;
+        }
+        if (i == 0 || url.size() - i < 3 || std::memcmp(url.data() + i, "://", 3) != 0)
+            return {};
+        authority = i + 3;
     }
-    if (i == 0 || url.size() - i < 3 || std::memcmp(url.data() + i, "://", 3) != 0)
-        return {};
-    const std::size_t authority = i + 3;
     // One pass over the authority: user information ends at the last '@',
     // and the port starts at the first ':' after it.
     std::size_t end = authority;
@@ -272,6 +275,9 @@ bool is_ip_address(std::string_view host)
         return false;
     if (host.front() == '[')
         return true;
+    // Nearly every host ends in a letter: no need to look further.
+    if (!(host.back() >= '0' && host.back() <= '9') && host.back() != '.')
+        return false;
     bool digit_seen = false;
     for (const char c : host) {
         if (c >= '0' && c <= '9')
