@@ -120,6 +120,8 @@ private:
     std::vector<std::uint32_t> _counts;
 };
 
+constexpr std::uint32_t NO_RUN = ~std::uint32_t{0};
+
 struct Placement
 {
     std::uint32_t key;
@@ -231,8 +233,16 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
                 run = static_cast<std::uint32_t>(run_sizes.size());
                 run_numbers.set(key, run);
             }
+            std::array<std::uint32_t, KIND_COUNT> &sizes = run_sizes[run - 1];
+            if (sizes[0] + sizes[1] + sizes[2] == MAX_RUN) {
+                // No list has that many filters under one token; one that
+                // does has the rest scanned for every request.
+                run_of[p] = NO_RUN;
+                fallback[placements[p].kind].push_back(placements[p].id);
+                continue;
+            }
             run_of[p] = run - 1;
-            ++run_sizes[run - 1][placements[p].kind];
+            ++sizes[placements[p].kind];
         }
         _key_count = run_sizes.size();
 
@@ -252,26 +262,32 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
                 at = (at + 1) & (_slots.size() - 1);
             Slot &slot = _slots[at];
             slot.key = keys_by_run[r];
+            slot.begin = offset;
             _key_filter.add(slot.key);
             for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-                slot.bounds[kind] = offset;
+                const std::uint32_t run_begin = offset;
                 offset += run_sizes[r][kind];
-                run_sizes[r][kind] = slot.bounds[kind]; // now the run's write cursor
+                slot.ends[kind] = static_cast<std::uint16_t>(offset - slot.begin);
+                run_sizes[r][kind] = run_begin; // now the run's write cursor
             }
-            slot.bounds[KIND_COUNT] = offset;
         }
     }
 
     std::size_t fallback_total = 0;
     for (const std::vector<std::uint32_t> &ids_of_kind : fallback)
         fallback_total += ids_of_kind.size();
-    _filters.resize(placements.size() + fallback_total);
+    std::size_t placed = 0;
+    for (const std::uint32_t run : run_of)
+        placed += run != NO_RUN;
+    _filters.resize(placed + fallback_total);
     for (std::size_t p = 0; p < placements.size(); ++p) {
+        if (run_of[p] == NO_RUN)
+            continue;
         NetworkFilter &copy = _filters[run_sizes[run_of[p]][placements[p].kind]++];
         copy = filters[placements[p].id];
         copy.key_offset = placements[p].key_offset;
     }
-    std::uint32_t at = static_cast<std::uint32_t>(placements.size());
+    std::uint32_t at = static_cast<std::uint32_t>(placed);
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _fallback[kind] = at;
         for (const std::uint32_t id : fallback[kind]) {

@@ -25,8 +25,8 @@
 // keeps its own copy of its filters ordered by key, then kind, so that the
 // runs of a key are contiguous (a filter filed under several hosts is
 // copied into each). The table is open addressing over 32-bit keys with
-// linear probing, half full at most, each slot holding a key and the bounds
-// of its runs; in front of it a TokenFilter of the keys answers for most
+// linear probing, half full at most, each slot holding a key and where its
+// runs lie; in front of it a TokenFilter of the keys answers for most
 // tokens no filter is filed under. Look-ups allocate nothing once the
 // per-thread buffer of found keys has grown.
 #pragma once
@@ -51,12 +51,18 @@ public:
     enum Kind : std::size_t { IMPORTANT, BLOCKING, EXCEPTION, KIND_COUNT };
 
     // A key and its runs: kind k's filters under it are
-    // _filters[bounds[k], bounds[k + 1]).
+    // _filters[begin + ends[k - 1], begin + ends[k]) (ends[-1] being 0).
+    // Sixteen bytes; a key holds at most MAX_RUN filters in all.
     struct Slot
     {
         std::uint32_t key = 0; // 0: empty
-        std::uint32_t bounds[KIND_COUNT + 1] = {};
+        std::uint32_t begin = 0;
+        std::uint16_t ends[KIND_COUNT] = {};
+
+        std::uint32_t run_begin(std::size_t kind) const { return begin + (kind == 0 ? 0 : ends[kind - 1]); }
+        std::uint32_t run_end(std::size_t kind) const { return begin + ends[kind]; }
     };
+    static constexpr std::uint32_t MAX_RUN = 0xffff;
 
     // The keys a request's tokens found, each with where the URL has it;
     // then the keys found through the page's hosts.
@@ -196,8 +202,8 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
     const char *url_lower = request.url_lower().data();
     for (std::size_t i = 0; i < count; ++i) {
         const Found &entry = found[i];
-        const std::uint32_t begin = entry.slot->bounds[kind];
-        const std::uint32_t end = entry.slot->bounds[kind + 1];
+        const std::uint32_t begin = entry.slot->run_begin(kind);
+        const std::uint32_t end = entry.slot->run_end(kind);
         if (begin == end)
             continue;
         if (const NetworkFilter *filter
