@@ -50,12 +50,40 @@ std::vector<PenaltyEntry> make_penalties()
     return table;
 }
 
+// Looked up for every token of every filter at build time: an open
+// addressing table, a third full, instead of a search of the sorted list.
+class PenaltyTable
+{
+public:
+    PenaltyTable()
+    {
+        for (const PenaltyEntry &entry : make_penalties()) {
+            std::size_t slot = _slot_of(entry.hash);
+            while (_slots[slot].hash != 0)
+                slot = (slot + 1) & (SIZE - 1);
+            _slots[slot] = entry;
+        }
+    }
+    std::uint32_t penalty(std::uint32_t token) const
+    {
+        for (std::size_t slot = _slot_of(token);; slot = (slot + 1) & (SIZE - 1)) {
+            if (_slots[slot].hash == token)
+                return _slots[slot].penalty;
+            if (_slots[slot].hash == 0)
+                return 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t SIZE = 4096; // over twice the 1,400 entries
+    static std::size_t _slot_of(std::uint32_t token) { return (token * 0x9e3779b1u) >> 20; }
+    PenaltyEntry _slots[SIZE] = {};
+};
+
 std::uint64_t penalty_of(std::uint32_t token)
 {
-    static const std::vector<PenaltyEntry> penalties = make_penalties();
-    const auto it = std::lower_bound(penalties.begin(), penalties.end(), token,
-                                     [](const PenaltyEntry &e, std::uint32_t t) { return e.hash < t; });
-    return it != penalties.end() && it->hash == token ? it->penalty : 0;
+    static const PenaltyTable penalties;
+    return penalties.penalty(token);
 }
 
 std::size_t table_bits_for(std::size_t entries)
@@ -316,7 +344,10 @@ TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
     while (length < 8 && length < filter.pattern.size() && filter.pattern[length] != '*'
            && filter.pattern[length] != '^')
         ++length;
-    std::memcpy(&candidate.head, filter.pattern.data(), length);
+    // Such patterns are padded: a whole word can be read.
+    std::uint64_t word;
+    std::memcpy(&word, filter.pattern.data(), 8);
+    candidate.head = word & detail::FIRST_BYTES_MASKS[length];
     candidate.head_length = static_cast<std::uint8_t>(length);
     return candidate;
 }
