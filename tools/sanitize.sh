@@ -16,4 +16,4 @@ configure_sanitizer_build
 skip='^(tst_e2e|tst_install)$'
 mapfile -t tests < <(ctest --test-dir build-asan -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -Ev "$skip")
 cmake --build build-asan --target "${tests[@]}"
-ctest --test-dir build-asan --output-on-failure --timeout 900 -j2 -E "$skip"
+ctest --test-dir build-asan --output-on-failure --timeout 900 -j4 -E "$skip"

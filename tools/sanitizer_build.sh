@@ -1,15 +1,21 @@
 # Configures build-asan/: clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer at -O1, with line tables only (enough for the
-# reports' stack traces, and quicker to build), no benchmarks, fuzz targets
-# on. Sourced by tools/sanitize.sh and tools/fuzz.sh, which share the folder,
-# so both must configure it identically.
+# UndefinedBehaviorSanitizer, with line tables only (enough for the reports'
+# stack traces, and quicker to build), no benchmarks, fuzz targets on.
+# Sourced by tools/sanitize.sh and tools/fuzz.sh, which share the folder, so
+# both must configure it identically.
+#
+# -O0: the sanitizers catch as much without optimisation, and the tests'
+# time goes to the web engine (not instrumented), so optimising instrumented
+# code cost several times the build time it saved at run time. The fuzz
+# targets, which spend all their time in instrumented code, ask for -O1
+# themselves (fuzz/CMakeLists.txt).
 QUORVEL_SANITIZERS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 
 configure_sanitizer_build() {
   cmake -S . -B build-asan -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only -fno-omit-frame-pointer $QUORVEL_SANITIZERS" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only -fno-omit-frame-pointer $QUORVEL_SANITIZERS" \
     -DCMAKE_EXE_LINKER_FLAGS="$QUORVEL_SANITIZERS" \
     -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_FUZZ=ON >/dev/null
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -64,6 +65,35 @@ std::optional<QByteArray> fetch(const QUrl &url, int timeout_ms)
     return body;
 }
 
+// Reads the open list into the filter set as UTF-8 text. Start-up waits
+// for this, so a valid list (the usual case) is read straight into the
+// set's own buffer and kept there without any conversion: the set already
+// takes CR LF and CR as line ends. Only a list with bytes that are not
+// UTF-8 takes the long way through QString, which reads them as
+// replacement characters: a damaged list costs the filters it damages,
+// nothing more.
+void read_list_into(QFile &file, adblock::FilterSet &filters)
+{
+    // The cache is only ever replaced whole (a new file renamed over it),
+    // so the open file keeps the size it has now.
+    const qint64 size = std::max<qint64>(file.size(), 0);
+    std::unique_ptr<char[]> buffer = adblock::FilterSet::text_buffer(std::size_t(size));
+    // A read that fails part-way leaves what came before it, as readAll would.
+    const qint64 got = std::max<qint64>(file.read(buffer.get(), size), 0);
+    file.close();
+
+    if (QByteArrayView(buffer.get(), got).isValidUtf8()) {
+        filters.add_filters(std::move(buffer), std::size_t(got));
+        return;
+    }
+    QString text = QString::fromUtf8(buffer.get(), got);
+    buffer.reset();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray utf8 = text.toUtf8();
+    filters.add_filters(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
 } // namespace
 
 void _download_easylist(const QUrl &list_url, int timeout_ms)
@@ -86,16 +116,8 @@ std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url, int 
     QFile file(EASYLIST_PATH);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    // Bytes that are not UTF-8 become replacement characters: a damaged
-    // list costs the filters it damages, nothing more.
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QByteArray utf8 = text.toUtf8();
-
     adblock::FilterSet filters;
-    filters.add_filters(std::string_view(utf8.constData(), size_t(utf8.size())));
+    read_list_into(file, filters);
     return std::make_unique<adblock::Engine>(std::move(filters));
 }
 

@@ -5,7 +5,6 @@
 #include "adblock/url.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -32,7 +31,10 @@ bool starts_with(std::string_view s, std::string_view prefix)
 
 // Element hiding ("##", "#@#"), procedural and CSS-injection rules ("#?#",
 // "#$#", "#@$?#", ...), scriptlets ("#%#") and HTML filters ("$$", "$@$").
-bool is_cosmetic(std::string_view line)
+// When the line is none of these, last_dollar is where its last "$" is (or
+// npos): the search has passed every "$" already, so the options need no
+// search of their own.
+bool is_cosmetic(std::string_view line, std::size_t &last_dollar)
 {
     const char *data = line.data();
     const std::size_t n = line.size();
@@ -52,9 +54,11 @@ bool is_cosmetic(std::string_view line)
         if (j >= n)
             break;
     }
+    last_dollar = std::string_view::npos;
     for (const char *p = static_cast<const char *>(std::memchr(data, '$', n)); p;
          p = static_cast<const char *>(std::memchr(p + 1, '$', n - static_cast<std::size_t>(p + 1 - data)))) {
         const std::size_t j = static_cast<std::size_t>(p - data) + 1;
+        last_dollar = j - 1;
         if (j < n && (line[j] == '$' || (line[j] == '@' && j + 1 < n && line[j + 1] == '$')))
             return true;
         if (j >= n)
@@ -63,22 +67,68 @@ bool is_cosmetic(std::string_view line)
     return false;
 }
 
-// What a pattern's bytes are, for one pass over it: "*" and "^", and
-// capitals.
-constexpr unsigned char WILDCARD = 1;
-constexpr unsigned char CAPITAL = 2;
-
-constexpr std::array<unsigned char, 256> make_pattern_chars()
+// What parsing needs to know of a pattern's bytes: how many "*" and "^" it
+// holds (none, one, or more) and whether it has capitals. Eight bytes at a
+// time: this runs over every pattern of a list at start-up.
+struct PatternChars
 {
-    std::array<unsigned char, 256> table{};
-    table['*'] = WILDCARD;
-    table['^'] = WILDCARD;
-    for (int c = 'A'; c <= 'Z'; ++c)
-        table[static_cast<std::size_t>(c)] = CAPITAL;
-    return table;
+    std::size_t wildcards = 0; // 0, 1, or 2 for "two or more"
+    bool upper = false;
+};
+
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101ull;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+// The high bit of each byte of word that equals c (exact for every byte:
+// no borrow runs from one byte into the next).
+std::uint64_t bytes_equal(std::uint64_t word, char c)
+{
+    const std::uint64_t x = word ^ (EACH_BYTE * static_cast<unsigned char>(c));
+    return ~(((x & ~HIGH_BITS) + ~HIGH_BITS) | x | ~HIGH_BITS);
 }
 
-constexpr std::array<unsigned char, 256> PATTERN_CHAR = make_pattern_chars();
+// The high bit of each byte of word that is an ASCII capital.
+std::uint64_t capital_bytes(std::uint64_t word)
+{
+    const std::uint64_t low = word & ~HIGH_BITS;
+    const std::uint64_t from_a = low + EACH_BYTE * (0x80 - 'A');
+    const std::uint64_t past_z = low + EACH_BYTE * (0x80 - 'Z' - 1);
+    return from_a & ~past_z & ~word & HIGH_BITS;
+}
+
+PatternChars pattern_chars(std::string_view pattern)
+{
+    PatternChars result;
+    std::uint64_t capitals = 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(pattern.data());
+    for (std::size_t i = 0; i < pattern.size(); i += 8) {
+        std::uint64_t word = 0;
+        if (pattern.size() - i >= 8) {
+            std::memcpy(&word, bytes + i, 8);
+        } else if (pattern.size() >= 8) {
+            // The last eight bytes, with those counted already shifted out
+            // (zeros count as nothing).
+            std::memcpy(&word, bytes + pattern.size() - 8, 8);
+            const unsigned counted = static_cast<unsigned>(8 - (pattern.size() - i)) * 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word <<= counted;
+#else
+            word >>= counted;
+#endif
+        } else {
+            // A short pattern, byte by byte (their order in the word does
+            // not matter here).
+            for (std::size_t k = pattern.size(); k > i; --k)
+                word = word << 8 | bytes[k - 1];
+        }
+        const std::uint64_t wild = bytes_equal(word, '*') | bytes_equal(word, '^');
+        result.wildcards += (wild != 0) + ((wild & (wild - 1)) != 0);
+        capitals |= capital_bytes(word);
+    }
+    result.wildcards = std::min<std::size_t>(result.wildcards, 2);
+    result.upper = capitals != 0;
+    return result;
+}
 
 bool is_regex_literal(std::string_view s)
 {
@@ -149,7 +199,8 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
     if (line.front() == '!' || (line.front() == '[' && line.back() == ']')
         || line == "#" || starts_with(line, "# "))
         return {LineKind::Comment, FilterError::None};
-    if (is_cosmetic(line))
+    std::size_t last_dollar = std::string_view::npos;
+    if (is_cosmetic(line, last_dollar))
         return {LineKind::Cosmetic, FilterError::None};
 
     out = NetworkFilter{};
@@ -172,14 +223,13 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
 
     // Options follow the last "$", unless the whole rest is a regular
     // expression, which may hold "$" of its own.
-    if (!is_regex_literal(rest)) {
-        const std::size_t dollar = rest.rfind('$');
-        if (dollar != std::string_view::npos) {
-            const std::string_view options = rest.substr(dollar + 1);
-            rest = rest.substr(0, dollar);
-            if (const FilterError error = _parse_options(options, out); error != FilterError::None)
-                return {LineKind::Dropped, error};
-        }
+    if (!is_regex_literal(rest) && last_dollar != std::string_view::npos) {
+        // "@@" holds no "$": the last one lies in rest.
+        const std::size_t dollar = last_dollar - (line.size() - rest.size());
+        const std::string_view options = rest.substr(dollar + 1);
+        rest = rest.substr(0, dollar);
+        if (const FilterError error = _parse_options(options, out); error != FilterError::None)
+            return {LineKind::Dropped, error};
     }
 
     if (!_denyallow.empty() && _from_included.empty() && _from_excluded.empty())
@@ -209,17 +259,11 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
             rest.remove_prefix(1);
         while (!rest.empty() && rest.back() == '*')
             rest.remove_suffix(1);
-        std::size_t wildcards = 0;
-        unsigned seen = 0;
-        for (const char c : rest) {
-            const unsigned char cls = PATTERN_CHAR[static_cast<unsigned char>(c)];
-            wildcards += cls & WILDCARD;
-            seen |= cls;
-        }
-        const bool upper = seen & CAPITAL;
-        if (wildcards == 0)
+        const PatternChars chars = pattern_chars(rest);
+        const bool upper = chars.upper;
+        if (chars.wildcards == 0)
             out.options |= option::LITERAL;
-        else if (wildcards == 1 && rest.back() == '^')
+        else if (chars.wildcards == 1 && rest.back() == '^')
             out.options |= option::LITERAL_THEN_SEPARATOR;
         if (rest.empty() && !_has_options)
             return {LineKind::Dropped, FilterError::MatchesEverything};

@@ -17,22 +17,41 @@ std::size_t FilterCounts::dropped_total() const
 
 void FilterSet::add_filters(std::string_view list_text)
 {
-    if (list_text.substr(0, 3) == "\xEF\xBB\xBF")
-        list_text.remove_prefix(3);
     if (list_text.empty())
         return;
+    std::unique_ptr<char[]> buffer = text_buffer(list_text.size());
+    std::memcpy(buffer.get(), list_text.data(), list_text.size());
+    add_filters(std::move(buffer), list_text.size());
+}
 
+std::unique_ptr<char[]> FilterSet::text_buffer(std::size_t capacity)
+{
+    // Left uninitialised: the list is read straight into it.
+    return std::unique_ptr<char[]>(new char[capacity + TOKEN_HASH_PADDING]);
+}
+
+void FilterSet::add_filters(std::unique_ptr<char[]> buffer, std::size_t size)
+{
     // Zero padding after the text lets token hashes read whole words at
     // the end of the last pattern.
-    auto owned = std::make_unique<char[]>(list_text.size() + TOKEN_HASH_PADDING);
-    std::memcpy(owned.get(), list_text.data(), list_text.size());
-    std::memset(owned.get() + list_text.size(), 0, TOKEN_HASH_PADDING);
-    const std::string_view text(owned.get(), list_text.size());
-    _texts.push_back(std::move(owned));
+    std::memset(buffer.get() + size, 0, TOKEN_HASH_PADDING);
+    std::string_view text(buffer.get(), size);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (text.empty())
+        return;
+    _texts.push_back(std::move(buffer));
+    _add_owned_text(text);
+}
 
+void FilterSet::_add_owned_text(std::string_view text)
+{
     // EasyList holds a network filter per 38 bytes; reserving a little more
     // spares a copy while growing (the engine trims what is left over).
     _filters.reserve(_filters.size() + text.size() / 32);
+    // Lists mostly end their lines with LF alone: one search for CR through
+    // the whole text spares a search through every line.
+    const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
     FilterParser parser(_tables);
     NetworkFilter filter;
     std::size_t start = 0;
@@ -41,8 +60,10 @@ void FilterSet::add_filters(std::string_view list_text)
         const std::size_t left = text.size() - start;
         const auto *lf = static_cast<const char *>(std::memchr(begin, '\n', left));
         std::size_t end = lf ? static_cast<std::size_t>(lf - text.data()) : text.size();
-        if (const auto *cr = static_cast<const char *>(std::memchr(begin, '\r', end - start)))
-            end = static_cast<std::size_t>(cr - text.data());
+        if (has_cr) {
+            if (const auto *cr = static_cast<const char *>(std::memchr(begin, '\r', end - start)))
+                end = static_cast<std::size_t>(cr - text.data());
+        }
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')

@@ -38,7 +38,19 @@ public:
 
     // Adds every filter of a list's whole text; may be called once per list.
     // Lines end at LF, CR LF or CR; a leading byte-order mark is ignored.
+    // The set keeps a copy of the text.
     void add_filters(std::string_view list_text);
+
+    // A buffer that a list of up to capacity bytes can be read into and
+    // then handed over whole, sparing a copy of a large list (and the
+    // memory it touches) at start-up. It has room for the padding that
+    // patterns need after the text.
+    static std::unique_ptr<char[]> text_buffer(std::size_t capacity);
+
+    // The same as add_filters(list_text) for the first size bytes of a
+    // buffer from text_buffer(capacity), size <= capacity; the set keeps
+    // the buffer itself.
+    void add_filters(std::unique_ptr<char[]> buffer, std::size_t size);
 
     const FilterCounts &counts() const { return _counts; }
     const std::vector<NetworkFilter> &filters() const { return _filters; }
@@ -46,6 +58,8 @@ public:
 
 private:
     friend class Engine;
+
+    void _add_owned_text(std::string_view text);
 
     std::vector<std::unique_ptr<char[]>> _texts;
     std::vector<NetworkFilter> _filters;

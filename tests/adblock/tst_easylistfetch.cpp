@@ -223,6 +223,54 @@ private slots:
         QVERIFY(!engine->check("https://site.test/content.js", "https://site.test/", "other"));
     }
 
+    // A filter holding bytes that are or are not UTF-8, between lines with
+    // the given ends: valid text reaches the engine as it is, and every
+    // damaged sequence reads as the toolkit's decoder reads it (replacement
+    // characters), so a URL with those characters matches and one with the
+    // raw bytes does not.
+    void cacheBytesReadAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("line_end");
+        QTest::newRow("two-byte letter") << QByteArray("\xC3\xA9") << QByteArray("\n");
+        QTest::newRow("four-byte letter, CR LF") << QByteArray("\xF0\x9F\x98\x80") << QByteArray("\r\n");
+        QTest::newRow("byte-order mark inside") << QByteArray("\xEF\xBB\xBF") << QByteArray("\n");
+        QTest::newRow("stray byte") << QByteArray("\xFF") << QByteArray("\n");
+        QTest::newRow("stray byte, CR LF") << QByteArray("\xFF") << QByteArray("\r\n");
+        QTest::newRow("stray byte, CR") << QByteArray("\xFF") << QByteArray("\r");
+        QTest::newRow("lone continuation byte") << QByteArray("\x80") << QByteArray("\n");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QByteArray("\n");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray("\n");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QByteArray("\n");
+        QTest::newRow("cut short") << QByteArray("\xE2\x82") << QByteArray("\n");
+        QTest::newRow("cut short at the end of the list") << QByteArray("\xE2\x82") << QByteArray();
+    }
+    void cacheBytesReadAsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, line_end);
+        const QByteArray filter = "/x" + bytes + (line_end.isEmpty() ? "" : "y/");
+        QByteArray cache = "/first-rule/" + (line_end.isEmpty() ? "\n" : line_end) + filter;
+        if (!line_end.isEmpty())
+            cache += line_end + "/last-rule/" + line_end;
+        write_cache(cache, DAY);
+        const auto engine = _load_adblock_engine(list_url());
+        QVERIFY(engine);
+
+        const QByteArray read = QString::fromUtf8(filter).toUtf8();
+        const QByteArray as_read = "https://ads.test" + read + "z.js";
+        const QByteArray raw = "https://ads.test" + filter + "z.js";
+        const auto blocked = [&](const QByteArray &url) {
+            return engine->check(std::string_view(url.constData(), size_t(url.size())),
+                                 "https://site.test/", "other");
+        };
+        QVERIFY(blocked(as_read));
+        QCOMPARE(blocked(raw), read == filter);
+        QVERIFY(blocked("https://ads.test/first-rule/a.js"));
+        if (!line_end.isEmpty())
+            QVERIFY(blocked("https://ads.test/last-rule/b.js"));
+    }
+
     void unreadableCacheGivesNoEngine()
     {
         // A folder where the list should be: it exists, but is no list.

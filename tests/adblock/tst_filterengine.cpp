@@ -81,6 +81,16 @@ void tst_FilterEngine::decisions_data()
     row("separator then wildcard", "||a.com^*/ad/", "https://a.com/x/ad/", page, "other", true);
     row("text then wildcard", "/bannerx/*.gif", "https://a.com/bannerx/a.gif", page, "other", true);
     row("text then wildcard, wrong order", "/bannerx/*.gif", "https://a.com/x.gif/bannerx/", page, "other", false);
+    // Patterns are read eight bytes at a time: wildcards and capitals past
+    // the first eight bytes and in the last, partly filled eight.
+    row("capital past eight bytes", "/bannerads/Top", "https://a.com/bannerads/top.png", page, "other", true);
+    row("capital in the last byte", "/bannerads/topX", "https://a.com/bannerads/topx.png", page, "other", true);
+    row("wildcard past eight bytes", "/bannerads/*/top", "https://a.com/bannerads/x/top", page, "other", true);
+    row("wildcard past eight bytes, no match", "/bannerads/*/top", "https://a.com/bannerads/top", page, "other", false);
+    row("two separators in one eight", "/ad^x^", "https://a.com/ad/x/", page, "other", true);
+    row("two separators in one eight, no match", "/ad^x^", "https://a.com/ad/xy", page, "other", false);
+    row("separators in two eights", "/ad^banner-top^", "https://a.com/ad/banner-top/", page, "other", true);
+    row("separators in two eights, no match", "/ad^banner-top^", "https://a.com/ad/banner-top1", page, "other", false);
     row("token repeated in the url", "||x.com/ads/", "https://ads.com/?r=x.com/ads/", page, "other", false);
     row("token repeated, later match", "/ads/ad.js", "https://a.com/ads/x/ads/ad.js", page, "other", true);
     row("token repeated often, last match", "/bannerq/adz",
