@@ -58,8 +58,13 @@ std::uint64_t cache_hash(std::string_view host)
         hash ^= hash >> 29;
     }
     if (i < host.size()) {
+        // The last eight bytes, overlapping some already taken, when there
+        // are eight: a fixed-size read instead of a call.
         std::uint64_t word = 0;
-        std::memcpy(&word, host.data() + i, host.size() - i);
+        if (host.size() >= 8)
+            std::memcpy(&word, host.data() + host.size() - 8, 8);
+        else
+            std::memcpy(&word, host.data() + i, host.size() - i);
         hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
     }
     hash ^= hash >> 32;

@@ -6,6 +6,7 @@
 #include "adblock/request.h"
 
 #include <algorithm>
+#include <array>
 
 namespace adblock {
 
@@ -52,8 +53,8 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     std::vector<bool> cancelled(filters.size(), false);
     _cancel_badfilters(cancelled);
 
-    std::vector<std::uint32_t> important, blocking, exceptions;
-    blocking.reserve(filters.size());
+    std::array<std::vector<std::uint32_t>, TokenIndex::KIND_COUNT> ids;
+    ids[TokenIndex::BLOCKING].reserve(filters.size());
     for (std::uint32_t id = 0; id < filters.size(); ++id) {
         NetworkFilter &filter = filters[id];
         if (cancelled[id] || (filter.options & option::BADFILTER))
@@ -63,30 +64,23 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
             _regexes.push_back(std::make_unique<LazyRegex>(filter.pattern, filter.options & option::MATCH_CASE));
         }
         if (filter.is_exception())
-            exceptions.push_back(id);
+            ids[TokenIndex::EXCEPTION].push_back(id);
         else if (filter.is_important())
-            important.push_back(id);
+            ids[TokenIndex::IMPORTANT].push_back(id);
         else
-            blocking.push_back(id);
+            ids[TokenIndex::BLOCKING].push_back(id);
     }
 
     const FilterTables &tables = _set._tables;
-    _important.build(filters, important, tables.domain_hashes, tables.domains);
-    _blocking.build(filters, blocking, tables.domain_hashes, tables.domains);
-    _exceptions.build(filters, exceptions, tables.domain_hashes, tables.domains);
-    // The indexes hold their own copies now.
+    _index.build(filters, ids, tables.domain_hashes, tables.domains);
+    // The index holds its own copies now.
     filters = std::vector<NetworkFilter>();
 
-    _wanted_tokens.reset(_important.key_count() + _blocking.key_count() + _exceptions.key_count());
-    _important.add_keys_to(_wanted_tokens);
-    _blocking.add_keys_to(_wanted_tokens);
-    _exceptions.add_keys_to(_wanted_tokens);
-
-    _stats.important = important.size();
-    _stats.blocking = blocking.size();
-    _stats.exceptions = exceptions.size();
+    _stats.important = ids[TokenIndex::IMPORTANT].size();
+    _stats.blocking = ids[TokenIndex::BLOCKING].size();
+    _stats.exceptions = ids[TokenIndex::EXCEPTION].size();
     _stats.regexes = _regexes.size();
-    _stats.fallback = _important.fallback_count() + _blocking.fallback_count() + _exceptions.fallback_count();
+    _stats.fallback = _index.fallback_count();
 }
 
 void Engine::_cancel_badfilters(std::vector<bool> &cancelled)
@@ -122,18 +116,21 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     //    through.
     // 4. Exception filters: one that matches spares the request; without
     //    one, the filter of step 3 blocks it.
-    const Request request(url, source_url, request_type_from_name(type), &_wanted_tokens);
+    const Request request(url, source_url, request_type_from_name(type), &_index.keys());
     const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
     const auto matches = [&](const NetworkFilter &filter, Request::TokenPlaces key_places) {
         return matcher.matches(filter, request, key_places);
     };
 
+    std::size_t count = 0;
+    const std::vector<TokenIndex::Found> &found = _index.find_keys(request, count);
+
     MatchResult result;
-    if ((result.filter = _important.find(request, matches)))
+    if ((result.filter = _index.find(TokenIndex::IMPORTANT, request, found, count, matches)))
         return result;
-    if (!(result.filter = _blocking.find(request, matches)))
+    if (!(result.filter = _index.find(TokenIndex::BLOCKING, request, found, count, matches)))
         return result;
-    result.exception = _exceptions.find(request, matches);
+    result.exception = _index.find(TokenIndex::EXCEPTION, request, found, count, matches);
     return result;
 }
 

@@ -73,10 +73,7 @@ private:
 
     FilterSet _set;
     std::vector<std::unique_ptr<LazyRegex>> _regexes;
-    TokenIndex _important;
-    TokenIndex _blocking;
-    TokenIndex _exceptions;
-    TokenFilter _wanted_tokens; // every key of the three indexes
+    TokenIndex _index;
     EngineStats _stats;
 };
 

@@ -16,28 +16,54 @@ namespace adblock {
 // hashed on each check. Tokens that share both only share a bucket.
 constexpr std::size_t TOKEN_HASHED_PREFIX = 24;
 
+// A token longer than this is also known by the hash of its first this many
+// bytes (the hash an 8-byte token of those bytes has): a filter whose only
+// rare text is open on the right ("=bT1zdXY1JnI9" ending the pattern, which
+// a URL's longer token may continue) can be filed under its start instead
+// of under a token that most URLs have.
+constexpr std::size_t TOKEN_PREFIX_LENGTH = 8;
+
 // Bytes that must be readable after the end of text whose tokens are
 // hashed in place: hashing reads whole 8-byte words, and finding the
 // tokens whole 16-byte blocks.
 constexpr std::size_t TOKEN_HASH_PADDING = 16;
 
+namespace detail {
+// The first n bytes in memory of a word, the others zero (0 <= n <= 8).
+constexpr std::uint64_t first_bytes_mask(std::size_t n)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return n == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * n);
+#else
+    return n == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * n);
+#endif
+}
+
+inline constexpr std::uint64_t FIRST_BYTES_MASKS[9] = {
+    first_bytes_mask(0), first_bytes_mask(1), first_bytes_mask(2), first_bytes_mask(3), first_bytes_mask(4),
+    first_bytes_mask(5), first_bytes_mask(6), first_bytes_mask(7), first_bytes_mask(8),
+};
+
+inline std::uint64_t first_bytes(std::uint64_t word, std::size_t n)
+{
+    return word & FIRST_BYTES_MASKS[n];
+}
+} // namespace detail
+
 // The hash of the token at text[0, length) (lower-case); reads up to 7
-// bytes past its end, which the caller guarantees exist.
+// bytes past its end, which the caller guarantees exist. Never 0, which
+// marks an empty slot in the token tables; its high bits are the best
+// mixed, and TokenFilter uses them as they are.
 inline std::uint32_t token_hash_at(const char *text, std::size_t length)
 {
-    // Keeps the first n bytes in memory of a word (1 <= n <= 8).
-    const auto first_bytes = [](std::uint64_t word, std::size_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        return word & (~std::uint64_t{0} << (64 - 8 * n));
-#else
-        return word & (~std::uint64_t{0} >> (64 - 8 * n));
-#endif
-    };
     std::uint64_t word;
     std::memcpy(&word, text, 8);
     std::uint64_t hash;
     if (length <= 8) {
-        hash = first_bytes(word, length) * 0x9e3779b97f4a7c15ull ^ length * 0xff51afd7ed558ccdull;
+        // Most tokens. Token bytes are never 0, so the masked word alone
+        // tells such tokens apart, and one odd multiplier keeps them
+        // apart in all 64 bits.
+        hash = detail::first_bytes(word, length) * 0x9e3779b97f4a7c15ull;
     } else {
         const std::size_t hashed = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
         std::uint64_t second;
@@ -45,17 +71,16 @@ inline std::uint32_t token_hash_at(const char *text, std::size_t length)
         std::uint64_t third = 0;
         if (hashed > 16) {
             std::memcpy(&third, text + 16, 8);
-            third = first_bytes(third, hashed - 16);
+            third = detail::first_bytes(third, hashed - 16);
         } else {
-            second = first_bytes(second, hashed - 8);
+            second = detail::first_bytes(second, hashed - 8);
         }
         hash = word * 0x9e3779b97f4a7c15ull ^ second * 0xc2b2ae3d27d4eb4full ^ third * 0x165667b19e3779f9ull
             ^ length * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 29;
+        hash *= 0x94d049bb133111ebull;
     }
-    hash ^= hash >> 31;
-    hash *= 0x94d049bb133111ebull;
-    const auto key = static_cast<std::uint32_t>(hash >> 32);
-    return key == 0 ? 1 : key; // 0 marks an empty slot in the token tables
+    return static_cast<std::uint32_t>(hash >> 32) | 1u;
 }
 
 // The hash of a token anywhere (a filter's), lower-cased on the way.
@@ -90,11 +115,10 @@ inline std::uint64_t host_hash(std::string_view host)
 }
 
 // Host hashes also key token-less filters in the token tables; folded to
-// 32 bits and salted so they rarely meet a URL token's hash.
+// 32 bits and salted so they rarely meet a URL token's hash, never 0.
 inline std::uint32_t host_key(std::uint64_t hash)
 {
-    const std::uint32_t key = static_cast<std::uint32_t>(hash ^ (hash >> 32)) ^ 0x9e3779b9u;
-    return key == 0 ? 1 : key;
+    return (static_cast<std::uint32_t>(hash ^ (hash >> 32)) ^ 0x9e3779b9u) | 1u;
 }
 
 } // namespace adblock

@@ -192,8 +192,22 @@ bool pattern_matches_at(std::string_view pattern, OptionMask options, std::strin
         // most one separator to test.
         const bool separator = options & option::LITERAL_THEN_SEPARATOR;
         const std::size_t text = pattern.size() - separator;
-        if (url.size() - start < text || std::memcmp(url.data() + start, pattern.data(), text) != 0)
+        if (url.size() - start < text)
             return false;
+        if (!(options & option::MATCH_CASE) && text <= 16) {
+            // Both sides are padded: two words each, no call.
+            std::uint64_t url_words[2];
+            std::uint64_t pattern_words[2];
+            std::memcpy(url_words, url.data() + start, 16);
+            std::memcpy(pattern_words, pattern.data(), 16);
+            const std::uint64_t first = (url_words[0] ^ pattern_words[0]) & detail::FIRST_BYTES_MASKS[text < 8 ? text : 8];
+            const std::uint64_t second
+                = text > 8 ? (url_words[1] ^ pattern_words[1]) & detail::FIRST_BYTES_MASKS[text - 8] : 0;
+            if (first | second)
+                return false;
+        } else if (std::memcmp(url.data() + start, pattern.data(), text) != 0) {
+            return false;
+        }
         std::size_t end = start + text;
         if (separator && end < url.size()) {
             if (!is_separator_char(static_cast<unsigned char>(url[end])))
@@ -229,11 +243,14 @@ void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<st
             ? pattern[start - 1] != '*'
             : (options & (option::START_ANCHOR | option::HOST_ANCHOR)) != 0;
         const bool right_bounded = i < n ? pattern[i] != '*' : (options & option::END_ANCHOR) != 0;
-        if (left_bounded && right_bounded) {
+        // A token open on the right still starts a URL token that is at
+        // least as long: a long enough one gives its prefix.
+        const std::size_t length = right_bounded ? i - start : TOKEN_PREFIX_LENGTH;
+        if (left_bounded && (right_bounded || i - start >= TOKEN_PREFIX_LENGTH)) {
             // Patterns are lower-case and padded unless case-sensitive.
             tokens.push_back((options & option::MATCH_CASE)
-                                 ? token_hash(pattern.substr(start, i - start))
-                                 : token_hash_at(pattern.data() + start, i - start));
+                                 ? token_hash(pattern.substr(start, length))
+                                 : token_hash_at(pattern.data() + start, length));
             if (offsets)
                 offsets->push_back(static_cast<std::uint32_t>(start));
         }

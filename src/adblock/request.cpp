@@ -19,15 +19,9 @@ namespace {
 struct Buffers
 {
     std::string url_lower;
-    // Every wanted token as found, then grouped: the distinct tokens, and
-    // for each its run of places.
-    std::vector<std::uint32_t> raw_tokens;
-    std::vector<std::uint32_t> raw_positions;
-    std::vector<std::uint32_t> group_of;
+    // Every wanted token as found, and where it starts.
     std::vector<std::uint32_t> tokens;
-    std::vector<std::uint32_t> place_begin;
-    std::vector<std::uint32_t> place_count;
-    std::vector<std::uint32_t> places;
+    std::vector<std::uint32_t> positions;
     // The last page seen: its URL, lower-case host, registrable domain and
     // hashes.
     std::string source_url;
@@ -39,11 +33,10 @@ struct Buffers
     // The buffers only grow: resizing down and up again would fill them.
     void grow(std::size_t size)
     {
-        if (raw_tokens.size() >= size)
+        if (tokens.size() >= size)
             return;
-        for (std::vector<std::uint32_t> *buffer : {&raw_tokens, &raw_positions, &group_of, &tokens,
-                                                    &place_begin, &place_count, &places})
-            buffer->resize(size);
+        tokens.resize(size);
+        positions.resize(size);
     }
 
     Buffers()
@@ -60,79 +53,6 @@ Buffers &buffers()
 {
     thread_local Buffers instance;
     return instance;
-}
-
-// A URL repeats tokens ("com", "www", a host in a query); each is looked
-// up once, with the places it occurs. Groups the raw tokens by hash, in
-// order of first occurrence, and lists each group's places (none, meaning
-// "look everywhere", past MAX_PLACES). Seen tokens go into a small
-// per-thread hash table whose entries are stamped with a generation, so it
-// never needs clearing. Past MAX_CHECKED tokens each further token is a
-// group of its own: a match at one of its places is then still found
-// under that group, since every place of a token is in some group's list.
-struct SeenTable
-{
-    static constexpr std::size_t SIZE = 8192; // a power of two, over twice MAX_CHECKED
-    struct Slot
-    {
-        std::uint32_t token = 0;
-        std::uint16_t group = 0;
-        std::uint16_t generation = 0;
-    };
-    Slot slots[SIZE];
-    std::uint16_t generation = 0;
-};
-
-std::size_t group_tokens(Buffers &buf, std::size_t count)
-{
-    constexpr std::size_t MAX_CHECKED = 4096;
-    thread_local SeenTable seen;
-    if (++seen.generation == 0) {
-        for (SeenTable::Slot &slot : seen.slots)
-            slot = SeenTable::Slot{};
-        seen.generation = 1;
-    }
-    const std::uint16_t generation = seen.generation;
-    std::uint32_t *tokens = buf.tokens.data();
-    std::uint32_t *sizes = buf.place_count.data();
-    std::uint32_t *group_of = buf.group_of.data();
-    std::size_t groups = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t token = buf.raw_tokens[i];
-        std::size_t group = groups;
-        if (i < MAX_CHECKED) {
-            std::size_t slot = (token * 0x9e3779b1u) >> 19;
-            while (seen.slots[slot].generation == generation && seen.slots[slot].token != token)
-                slot = (slot + 1) & (SeenTable::SIZE - 1);
-            SeenTable::Slot &entry = seen.slots[slot];
-            if (entry.generation == generation)
-                group = entry.group;
-            else
-                entry = {token, static_cast<std::uint16_t>(groups), generation};
-        }
-        if (group == groups) {
-            tokens[groups] = token;
-            sizes[groups++] = 0;
-        }
-        group_of[i] = static_cast<std::uint32_t>(group);
-        ++sizes[group];
-    }
-    std::uint32_t *begin = buf.place_begin.data();
-    std::uint32_t offset = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        begin[g] = offset;
-        offset += sizes[g];
-        sizes[g] = 0; // now the fill cursor
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t group = group_of[i];
-        buf.places[begin[group] + sizes[group]++] = buf.raw_positions[i];
-    }
-    for (std::size_t g = 0; g < groups; ++g) {
-        if (sizes[g] > Request::MAX_PLACES)
-            sizes[g] = 0;
-    }
-    return groups;
 }
 
 } // namespace
@@ -186,12 +106,9 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     _third_party = !has_source() || _domain != _source_domain;
 
     buf.grow(max_tokens(_url_lower.size()));
-    const std::size_t count = tokenize_into(_url_lower, buf.raw_tokens.data(), buf.raw_positions.data(), wanted);
-    _token_count = group_tokens(buf, count);
+    _token_count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data(), wanted);
     _tokens = buf.tokens.data();
-    _place_begin = buf.place_begin.data();
-    _place_count = buf.place_count.data();
-    _places = buf.places.data();
+    _positions = buf.positions.data();
 }
 
 const HostHashes &Request::host_hashes() const

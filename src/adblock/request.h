@@ -54,10 +54,11 @@ public:
     };
     static constexpr std::uint32_t MAX_PLACES = 8;
 
-    // The URL's distinct (wanted) token hashes, and where each occurs.
+    // The URL's (wanted) token hashes in order, repeats included, and
+    // where each starts.
     const std::uint32_t *tokens() const { return _tokens; }
+    const std::uint32_t *token_positions() const { return _positions; }
     std::size_t token_count() const { return _token_count; }
-    TokenPlaces token_places(std::size_t k) const { return {_places + _place_begin[k], _place_count[k]}; }
 
     // Hashes of the page's host for "domain=", null without a page.
     const HostHashes *source_hashes() const { return _source_hashes; }
@@ -76,9 +77,7 @@ private:
     bool _third_party = true;
     TypeMask _type = type::OTHER;
     const std::uint32_t *_tokens = nullptr;
-    const std::uint32_t *_place_begin = nullptr;
-    const std::uint32_t *_place_count = nullptr;
-    const std::uint32_t *_places = nullptr;
+    const std::uint32_t *_positions = nullptr;
     std::size_t _token_count = 0;
     const HostHashes *_source_hashes = nullptr;
     mutable HostHashes _host_hashes;

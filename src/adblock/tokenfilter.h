@@ -26,20 +26,45 @@ public:
 
     void add(std::uint32_t key)
     {
-        const std::uint32_t bit = _bit_of(key);
+        const std::uint32_t bit = key >> _shift;
         _words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     }
 
-    bool may_contain(std::uint32_t key) const
+    // The filter's bits by value, for loops that write 32-bit values
+    // elsewhere: the compiler cannot tell those writes from writes to the
+    // filter's own members, and would reload them after each one.
+    struct View
     {
-        const std::uint32_t bit = _bit_of(key);
-        return (_words[bit >> 6] >> (bit & 63)) & 1;
+        const std::uint64_t *words;
+        std::uint32_t shift;
+
+        // 1 or 0, to be added to a count as well as tested.
+        std::uint32_t may_contain(std::uint32_t key) const
+        {
+            // Keys are hashes whose high bits are well mixed already.
+            const std::uint32_t bit = key >> shift;
+            return static_cast<std::uint32_t>(words[bit >> 6] >> (bit & 63)) & 1u;
+        }
+    };
+
+    View view() const { return {_words.data(), _shift}; }
+
+    std::uint32_t may_contain(std::uint32_t key) const { return view().may_contain(key); }
+
+    // A filter that contains every key.
+    static const TokenFilter &everything()
+    {
+        static const TokenFilter all = [] {
+            TokenFilter filter;
+            filter._words[0] = ~std::uint64_t{0};
+            return filter;
+        }();
+        return all;
     }
 
     std::size_t memory_bytes() const { return _words.capacity() * sizeof(std::uint64_t); }
 
 private:
-    std::uint32_t _bit_of(std::uint32_t key) const { return (key * 0x85ebca6bu) >> _shift; }
 
     // Never empty, so a look-up needs no test for it: a filter not yet
     // sized is one word of zero bits.

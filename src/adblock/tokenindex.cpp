@@ -50,12 +50,40 @@ std::vector<PenaltyEntry> make_penalties()
     return table;
 }
 
+// Looked up for every token of every filter at build time: an open
+// addressing table, a third full, instead of a search of the sorted list.
+class PenaltyTable
+{
+public:
+    PenaltyTable()
+    {
+        for (const PenaltyEntry &entry : make_penalties()) {
+            std::size_t slot = _slot_of(entry.hash);
+            while (_slots[slot].hash != 0)
+                slot = (slot + 1) & (SIZE - 1);
+            _slots[slot] = entry;
+        }
+    }
+    std::uint32_t penalty(std::uint32_t token) const
+    {
+        for (std::size_t slot = _slot_of(token);; slot = (slot + 1) & (SIZE - 1)) {
+            if (_slots[slot].hash == token)
+                return _slots[slot].penalty;
+            if (_slots[slot].hash == 0)
+                return 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t SIZE = 4096; // over twice the 1,400 entries
+    static std::size_t _slot_of(std::uint32_t token) { return (token * 0x9e3779b1u) >> 20; }
+    PenaltyEntry _slots[SIZE] = {};
+};
+
 std::uint64_t penalty_of(std::uint32_t token)
 {
-    static const std::vector<PenaltyEntry> penalties = make_penalties();
-    const auto it = std::lower_bound(penalties.begin(), penalties.end(), token,
-                                     [](const PenaltyEntry &e, std::uint32_t t) { return e.hash < t; });
-    return it != penalties.end() && it->hash == token ? it->penalty : 0;
+    static const PenaltyTable penalties;
+    return penalties.penalty(token);
 }
 
 std::size_t table_bits_for(std::size_t entries)
@@ -120,15 +148,22 @@ private:
     std::vector<std::uint32_t> _counts;
 };
 
-} // namespace
+constexpr std::uint32_t NO_RUN = ~std::uint32_t{0};
 
-void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
-                       const std::vector<std::uint64_t> &domain_hashes,
-                       const std::vector<FilterDomains> &domains)
+struct Placement
 {
-    *this = TokenIndex();
-    _filter_count = ids.size();
+    std::uint32_t key;
+    std::uint32_t id;
+    std::uint16_t key_offset;
+    std::uint8_t kind;
+};
 
+// Chooses each filter's keys (pass 2 above) for the filters of one kind.
+void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
+                   std::uint8_t kind, const std::vector<std::uint64_t> &domain_hashes,
+                   const std::vector<FilterDomains> &domains, std::vector<Placement> &placements,
+                   std::vector<std::uint32_t> &fallback, bool &has_host_keys)
+{
     // Every filter's tokens, kept flat so the second pass need not
     // tokenize again. Offsets in the pattern go with each token; a regular
     // expression's tokens have none.
@@ -150,22 +185,10 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
     }
     token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
 
-    // Pass 1: histogram.
     Histogram histogram(tokens.size());
     for (const std::uint32_t token : tokens)
         histogram.add(token);
 
-    // Pass 2: each filter's key (or keys, for host-keyed filters), with
-    // the key token's offset in the pattern when it is a fixed one.
-    struct Placement
-    {
-        std::uint32_t key;
-        std::uint32_t id;
-        std::uint16_t key_offset;
-    };
-    std::vector<Placement> placements;
-    std::vector<std::uint32_t> fallback;
-    placements.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::uint32_t id = ids[i];
         const NetworkFilter &filter = filters[id];
@@ -187,22 +210,45 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
             if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
                 && filter.pattern.find('*') >= best_offset)
                 key_offset = static_cast<std::uint16_t>(best_offset);
-            placements.push_back({best, id, key_offset});
+            placements.push_back({best, id, key_offset, kind});
             continue;
         }
         const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
         if (from && from->include_count > 0) {
             for (std::uint32_t d = 0; d < from->include_count; ++d)
-                placements.push_back({host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET});
-            _has_host_keys = true;
+                placements.push_back(
+                    {host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET, kind});
+            has_host_keys = true;
             continue;
         }
         fallback.push_back(id);
     }
+}
 
-    // Runs in order of the keys' first sight, each run in list order.
+} // namespace
+
+void TokenIndex::build(const std::vector<NetworkFilter> &filters,
+                       const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
+                       const std::vector<std::uint64_t> &domain_hashes,
+                       const std::vector<FilterDomains> &domains)
+{
+    *this = TokenIndex();
+    std::vector<Placement> placements;
+    std::array<std::vector<std::uint32_t>, KIND_COUNT> fallback;
+    std::size_t filter_total = 0;
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
+        filter_total += ids[kind].size();
+    placements.reserve(filter_total);
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        _filter_counts[kind] = ids[kind].size();
+        place_filters(filters, ids[kind], static_cast<std::uint8_t>(kind), domain_hashes, domains, placements,
+                      fallback[kind], _has_host_keys);
+    }
+
+    // Keys in order of first sight; under each key a run per kind, each in
+    // list order.
     std::vector<std::uint32_t> run_of(placements.size());
-    std::vector<std::uint32_t> run_sizes;
+    std::vector<std::array<std::uint32_t, KIND_COUNT>> run_sizes;
     {
         Histogram run_numbers(placements.size());
         std::vector<std::uint32_t> keys_by_run;
@@ -210,61 +256,171 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters, const std::vec
             const std::uint32_t key = placements[p].key;
             std::uint32_t run = run_numbers.count(key);
             if (run == 0) {
-                run_sizes.push_back(0);
+                run_sizes.push_back({});
                 keys_by_run.push_back(key);
                 run = static_cast<std::uint32_t>(run_sizes.size());
                 run_numbers.set(key, run);
             }
+            std::array<std::uint32_t, KIND_COUNT> &sizes = run_sizes[run - 1];
+            if (sizes[0] + sizes[1] + sizes[2] == MAX_RUN) {
+                // No list has that many filters under one token; one that
+                // does has the rest scanned for every request.
+                run_of[p] = NO_RUN;
+                fallback[placements[p].kind].push_back(placements[p].id);
+                continue;
+            }
             run_of[p] = run - 1;
-            ++run_sizes[run - 1];
+            ++sizes[placements[p].kind];
         }
         _key_count = run_sizes.size();
 
-        // A table at most three quarters full: the key filter in front
-        // spares it most look-ups that would miss.
-        _slots.assign(std::max<std::size_t>(_key_count + _key_count / 3, 16), Slot{});
+        // Half full at most: a look-up that misses (the token filter lets
+        // a few through, and a page's hosts go past it) ends at an empty
+        // slot after a short probe.
+        std::size_t slot_bits = 4;
+        while ((std::size_t{1} << slot_bits) < 2 * _key_count)
+            ++slot_bits;
+        _slots.assign(std::size_t{1} << slot_bits, Slot{});
+        _slot_shift = static_cast<std::uint32_t>(32 - slot_bits);
+        _key_filter.reset(_key_count);
         std::uint32_t offset = 0;
         for (std::size_t r = 0; r < run_sizes.size(); ++r) {
-            std::size_t slot = _slot_of(keys_by_run[r]);
-            while (_slots[slot].key != 0) {
-                if (++slot == _slots.size())
-                    slot = 0;
+            std::size_t at = _slot_of(keys_by_run[r]);
+            while (_slots[at].key != 0)
+                at = (at + 1) & (_slots.size() - 1);
+            Slot &slot = _slots[at];
+            slot.key = keys_by_run[r];
+            slot.begin = offset;
+            _key_filter.add(slot.key);
+            for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+                const std::uint32_t run_begin = offset;
+                offset += run_sizes[r][kind];
+                slot.ends[kind] = static_cast<std::uint16_t>(offset - slot.begin);
+                run_sizes[r][kind] = run_begin; // now the run's write cursor
             }
-            _slots[slot] = {keys_by_run[r], offset, offset + run_sizes[r]};
-            run_sizes[r] = offset; // now the run's write cursor
-            offset += _slots[slot].end - _slots[slot].begin;
         }
-        _key_filter.reset(_key_count);
-        for (const std::uint32_t key : keys_by_run)
-            _key_filter.add(key);
     }
 
-    _filters.resize(placements.size() + fallback.size());
+    std::size_t fallback_total = 0;
+    for (const std::vector<std::uint32_t> &ids_of_kind : fallback)
+        fallback_total += ids_of_kind.size();
+    std::size_t placed = 0;
+    for (const std::uint32_t run : run_of)
+        placed += run != NO_RUN;
+    _filters.resize(placed + fallback_total);
     for (std::size_t p = 0; p < placements.size(); ++p) {
-        NetworkFilter &copy = _filters[run_sizes[run_of[p]]++];
+        if (run_of[p] == NO_RUN)
+            continue;
+        NetworkFilter &copy = _filters[run_sizes[run_of[p]][placements[p].kind]++];
         copy = filters[placements[p].id];
         copy.key_offset = placements[p].key_offset;
     }
-    _fallback_begin = static_cast<std::uint32_t>(placements.size());
-    _fallback_end = static_cast<std::uint32_t>(_filters.size());
-    for (std::size_t f = 0; f < fallback.size(); ++f) {
-        _filters[_fallback_begin + f] = filters[fallback[f]];
-        _filters[_fallback_begin + f].key_offset = NetworkFilter::NO_KEY_OFFSET;
+    std::uint32_t at = static_cast<std::uint32_t>(placed);
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        _fallback[kind] = at;
+        for (const std::uint32_t id : fallback[kind]) {
+            _filters[at] = filters[id];
+            _filters[at++].key_offset = NetworkFilter::NO_KEY_OFFSET;
+        }
     }
+    _fallback[KIND_COUNT] = at;
+
+    _candidates.resize(_filters.size());
+    for (std::size_t i = 0; i < _filters.size(); ++i)
+        _candidates[i] = candidate_of(_filters[i]);
 }
 
-void TokenIndex::add_keys_to(TokenFilter &filter) const
+TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
 {
-    for (const Slot &slot : _slots) {
-        if (slot.key != 0)
-            filter.add(slot.key);
+    Candidate candidate;
+    candidate.applies = applies_word(filter.types, filter.options);
+    candidate.key_offset = filter.key_offset;
+    // Only the literal bytes before any "*" or "^", and only where the URL
+    // they are compared with is its lower-case copy.
+    if (filter.key_offset == NetworkFilter::NO_KEY_OFFSET
+        || (filter.options & (option::REGEX | option::MATCH_CASE)))
+        return candidate;
+    std::size_t length = 0;
+    while (length < 8 && length < filter.pattern.size() && filter.pattern[length] != '*'
+           && filter.pattern[length] != '^')
+        ++length;
+    // Such patterns are padded: a whole word can be read.
+    std::uint64_t word;
+    std::memcpy(&word, filter.pattern.data(), 8);
+    candidate.head = word & detail::FIRST_BYTES_MASKS[length];
+    candidate.head_length = static_cast<std::uint8_t>(length);
+    return candidate;
+}
+
+const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, std::size_t &count) const
+{
+    // A URL repeats tokens ("com", "www", a host in its query); each key is
+    // offered once, with the places it occurs. Repeats are found by a scan
+    // of the keys found so far, which are few; past MAX_SCANNED of them a
+    // key found again starts an entry of its own, which still covers all
+    // of its places between the entries.
+    constexpr std::size_t MAX_SCANNED = 32;
+    thread_local std::vector<Found> found;
+    count = 0;
+    if (_key_count == 0)
+        return found;
+    const std::size_t most = request.token_count() + 2 * HostHashes::MAX_LABELS;
+    if (found.size() < most)
+        found.resize(most);
+    Found *out = found.data();
+    // The slots of the first entries again, packed, for the scan.
+    const Slot *seen[MAX_SCANNED];
+    const std::uint32_t *tokens = request.tokens();
+    const std::uint32_t *positions = request.token_positions();
+    for (std::size_t i = 0; i < request.token_count(); ++i) {
+        const Slot *slot = _find(tokens[i]);
+        if (!slot)
+            continue;
+        const std::size_t scanned = count < MAX_SCANNED ? count : MAX_SCANNED;
+        std::size_t entry = 0;
+        while (entry < scanned && seen[entry] != slot)
+            ++entry;
+        if (entry == scanned) {
+            entry = count++;
+            if (entry < MAX_SCANNED)
+                seen[entry] = slot;
+            out[entry].slot = slot;
+            out[entry].place_count = 0;
+        }
+        Found &hit = out[entry];
+        if (hit.place_count < Request::MAX_PLACES)
+            hit.places[hit.place_count++] = positions[i];
+        else
+            hit.place_count = Request::MAX_PLACES + 1;
     }
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        if (out[entry].place_count > Request::MAX_PLACES)
+            out[entry].place_count = 0; // look everywhere
+    }
+    if (_has_host_keys) {
+        if (const HostHashes *page = request.source_hashes()) {
+            const auto add_host = [&](std::uint64_t hash) {
+                const std::uint32_t key = host_key(hash);
+                if (!_key_filter.may_contain(key))
+                    return;
+                if (const Slot *slot = _find(key)) {
+                    out[count].slot = slot;
+                    out[count++].place_count = 0;
+                }
+            };
+            for (std::size_t i = 0; i < page->suffix_count(); ++i)
+                add_host(page->suffixes()[i]);
+            for (std::size_t i = 0; i < page->entity_count(); ++i)
+                add_host(page->entities()[i]);
+        }
+    }
+    return found;
 }
 
 std::size_t TokenIndex::memory_bytes() const
 {
-    return _filters.capacity() * sizeof(NetworkFilter) + _slots.capacity() * sizeof(Slot)
-        + _key_filter.memory_bytes();
+    return _filters.capacity() * sizeof(NetworkFilter) + _candidates.capacity() * sizeof(Candidate)
+        + _slots.capacity() * sizeof(Slot) + _key_filter.memory_bytes();
 }
 
 } // namespace adblock

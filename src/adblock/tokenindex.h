@@ -5,10 +5,10 @@
 // guarantees (pattern_tokens(), regex_tokens()), so it is enough to file it
 // under one of them and to look it up only for requests whose URL has that
 // token. Which one matters: a filter filed under "com" would be tested for
-// nearly every request. The index is built in two passes:
+// nearly every request. Each kind of filter (important, ordinary blocking,
+// exception) is placed in two passes over the filters of that kind:
 //
-//  1. Histogram: count, over all filters to be indexed, how many filters
-//     have each token.
+//  1. Histogram: count how many filters have each token.
 //  2. Placement: file each filter under its token with the lowest cost,
 //     the cost being the histogram count plus a penalty for tokens that
 //     almost every URL has ("http", "https", "www", "com", "js", ...) and
@@ -17,16 +17,18 @@
 // A filter with no usable token but with pages it is limited to
 // ("domain=a.com|b.com") is filed under each of those hosts instead, and
 // looked up through the hosts of the request's page; the few filters that
-// have neither go to a fallback list that every request scans.
+// have neither go to a fallback list of their kind that every request
+// scans.
 //
-// The index keeps its own copy of its filters, ordered by key, so that a
-// key's filters are one contiguous run (a filter filed under several hosts
-// is copied into each run). The table is open addressing over 32-bit keys
-// with linear probing, each slot holding its key and the bounds of its run:
-// a look-up touches the slot, then the filters themselves, and nothing in
-// between. In front of the table, a TokenFilter of its keys answers for
-// most of a URL's tokens, which no filter is filed under. Lookups allocate
-// nothing.
+// The three kinds share one table: a request's tokens are looked up once,
+// and a key's slot gives the run of each kind filed under it. The index
+// keeps its own copy of its filters ordered by key, then kind, so that the
+// runs of a key are contiguous (a filter filed under several hosts is
+// copied into each). The table is open addressing over 32-bit keys with
+// linear probing, half full at most, each slot holding a key and where its
+// runs lie; in front of it a TokenFilter of the keys answers for most
+// tokens no filter is filed under. Look-ups allocate nothing once the
+// per-thread buffer of found keys has grown.
 #pragma once
 
 #include "adblock/hashing.h"
@@ -34,8 +36,10 @@
 #include "adblock/request.h"
 #include "adblock/tokenfilter.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace adblock {
@@ -43,121 +47,170 @@ namespace adblock {
 class TokenIndex
 {
 public:
-    // Indexes copies of the filters whose positions in filters are listed
-    // in ids, setting the copies' key_offset.
-    void build(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
-               const std::vector<std::uint64_t> &domain_hashes,
-               const std::vector<FilterDomains> &domains);
+    // The order a check consults them in.
+    enum Kind : std::size_t { IMPORTANT, BLOCKING, EXCEPTION, KIND_COUNT };
 
-    // Offers the request's candidate filters to accept(filter, places), in
-    // turn, until it returns true; returns that filter, or null. places
-    // are where the URL has the token the filter is filed under (none when
-    // unknown, or when it was found through the page's host).
-    template<typename Accept>
-    const NetworkFilter *find(const Request &request, Accept &&accept) const;
-
-    bool empty() const { return _filter_count == 0; }
-    // Adds the keys URL tokens are looked up under to filter.
-    void add_keys_to(TokenFilter &filter) const;
-    std::size_t filter_count() const { return _filter_count; }
-    std::size_t key_count() const { return _key_count; }
-    std::size_t fallback_count() const { return _fallback_end - _fallback_begin; }
-    std::size_t memory_bytes() const;
-
-private:
+    // A key and its runs: kind k's filters under it are
+    // _filters[begin + ends[k - 1], begin + ends[k]) (ends[-1] being 0).
+    // Sixteen bytes; a key holds at most MAX_RUN filters in all.
     struct Slot
     {
         std::uint32_t key = 0; // 0: empty
         std::uint32_t begin = 0;
-        std::uint32_t end = 0;
+        std::uint16_t ends[KIND_COUNT] = {};
+
+        std::uint32_t run_begin(std::size_t kind) const { return begin + (kind == 0 ? 0 : ends[kind - 1]); }
+        std::uint32_t run_end(std::size_t kind) const { return begin + ends[kind]; }
+    };
+    static constexpr std::uint32_t MAX_RUN = 0xffff;
+
+    // The keys a request's tokens found, each with where the URL has it;
+    // then the keys found through the page's hosts.
+    struct Found
+    {
+        const Slot *slot;
+        std::uint32_t place_count; // 0: too many to list, or none known
+        std::uint32_t places[Request::MAX_PLACES];
     };
 
-    static bool _may_match(const NetworkFilter &filter, TypeMask type, OptionMask party)
-    {
-        return (filter.types & type) && (filter.options & party);
-    }
-    std::size_t _slot_of(std::uint32_t key) const
-    {
-        return static_cast<std::size_t>((std::uint64_t{key * 0x9e3779b1u} * _slots.size()) >> 32);
-    }
-    const Slot *_find_slot(std::uint32_t key) const;
-    template<typename Accept>
-    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
-                                Request::TokenPlaces places, Accept &accept) const;
+    // Indexes copies of the filters whose positions in filters are listed
+    // in ids[kind], setting the copies' key_offset.
+    void build(const std::vector<NetworkFilter> &filters,
+               const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
+               const std::vector<std::uint64_t> &domain_hashes,
+               const std::vector<FilterDomains> &domains);
 
-    std::vector<NetworkFilter> _filters; // runs by key, then the fallback run
-    std::vector<Slot> _slots;
+    // Looks the request's tokens and page hosts up, once for all kinds.
+    // The result lives in a per-thread buffer until the next call.
+    const std::vector<Found> &find_keys(const Request &request, std::size_t &count) const;
+
+    // Offers the request's candidate filters of one kind to
+    // accept(filter, places), in turn, until it returns true; returns that
+    // filter, or null. found/count: what find_keys() returned.
+    template<typename Accept>
+    const NetworkFilter *find(Kind kind, const Request &request, const std::vector<Found> &found,
+                              std::size_t count, Accept &&accept) const;
+
+    // The keys tokens are looked up under, so that a request can drop most
+    // others as it tokenizes.
+    const TokenFilter &keys() const { return _key_filter; }
+    std::size_t filter_count(Kind kind) const { return _filter_counts[kind]; }
+    std::size_t key_count() const { return _key_count; }
+    std::size_t fallback_count() const { return _fallback[KIND_COUNT] - _fallback[0]; }
+    std::size_t memory_bytes() const;
+
+private:
+    // Whether a filter applies to a request's type and party, from one
+    // word per filter: its types, and its parties above them. A request
+    // has one type and one party, so both are in the filter's word when
+    // the word holds all of the request's.
+    static constexpr unsigned PARTY_SHIFT = 16;
+    static std::uint32_t applies_word(TypeMask types, OptionMask options)
+    {
+        return types | (options & option::ANY_PARTY) << PARTY_SHIFT;
+    }
+
+    // What a run's filters are first sorted out by, apart from the filters
+    // so that passing over the many that do not apply reads a few cache
+    // lines: the applies_word(), and for a filter whose key is at a fixed
+    // place in its pattern the first bytes of the pattern, which must be
+    // in the URL that far before one of the key's places.
+    struct Candidate
+    {
+        std::uint64_t head = 0; // the pattern's first head_length bytes (none: any place will do)
+        std::uint32_t applies = 0;
+        std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
+        std::uint8_t head_length = 0;
+    };
+    static Candidate candidate_of(const NetworkFilter &filter);
+    static bool _head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places);
+
+    std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }
+    const Slot *_find(std::uint32_t key) const;
+    template<typename Accept>
+    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
+                                const char *url_lower, Request::TokenPlaces places, Accept &accept) const;
+
+    std::vector<NetworkFilter> _filters; // runs by key and kind, then the fallback runs
+    std::vector<Candidate> _candidates; // one for each of _filters
+    std::vector<Slot> _slots; // a power of two of them
+    std::uint32_t _slot_shift = 32;
     TokenFilter _key_filter;
-    std::uint32_t _fallback_begin = 0;
-    std::uint32_t _fallback_end = 0;
+    // Kind k's fallback filters are _filters[_fallback[k], _fallback[k + 1]).
+    std::uint32_t _fallback[KIND_COUNT + 1] = {};
+    std::size_t _filter_counts[KIND_COUNT] = {};
     std::size_t _key_count = 0;
-    std::size_t _filter_count = 0;
     bool _has_host_keys = false;
 };
 
-inline const TokenIndex::Slot *TokenIndex::_find_slot(std::uint32_t key) const
+inline const TokenIndex::Slot *TokenIndex::_find(std::uint32_t key) const
 {
-    const std::size_t size = _slots.size();
-    for (std::size_t slot = _slot_of(key);;) {
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t slot = _slot_of(key);; slot = (slot + 1) & mask) {
         const Slot &found = _slots[slot];
         if (found.key == key)
             return &found;
         if (found.key == 0)
             return nullptr;
-        if (++slot == size)
-            slot = 0;
     }
 }
 
-template<typename Accept>
-const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, TypeMask type, OptionMask party,
-                                        Request::TokenPlaces places, Accept &accept) const
+inline bool TokenIndex::_head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places)
 {
+    if (candidate.head_length == 0 || places.count == 0)
+        return true;
+    const std::uint64_t mask = detail::FIRST_BYTES_MASKS[candidate.head_length];
+    for (std::uint32_t i = 0; i < places.count; ++i) {
+        if (places.begin[i] < candidate.key_offset)
+            continue;
+        // The URL is padded (TOKEN_HASH_PADDING), so a whole word can be
+        // read at any place in it.
+        std::uint64_t word;
+        std::memcpy(&word, url_lower + places.begin[i] - candidate.key_offset, 8);
+        if ((word & mask) == candidate.head)
+            return true;
+    }
+    return false;
+}
+
+template<typename Accept>
+#if defined(__GNUC__)
+// Once per run of candidates; as a call it costs as much as a short run.
+__attribute__((always_inline))
+#endif
+inline const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
+                                        const char *url_lower, Request::TokenPlaces places, Accept &accept) const
+{
+    const Candidate *candidates = _candidates.data();
     for (std::uint32_t i = begin; i != end; ++i) {
-        const NetworkFilter &filter = _filters[i];
-        if (_may_match(filter, type, party) && accept(filter, places))
-            return &filter;
+        const Candidate &candidate = candidates[i];
+        if ((candidate.applies & wanted) == wanted && _head_at(candidate, url_lower, places)
+            && accept(_filters[i], places))
+            return &_filters[i];
     }
     return nullptr;
 }
 
 template<typename Accept>
-const NetworkFilter *TokenIndex::find(const Request &request, Accept &&accept) const
+const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const std::vector<Found> &found,
+                                      std::size_t count, Accept &&accept) const
 {
-    if (_filter_count == 0)
+    if (_filter_counts[kind] == 0)
         return nullptr;
-    const TypeMask type = request.type();
-    const OptionMask party = request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY;
-    if (!_slots.empty()) {
-        const std::uint32_t *tokens = request.tokens();
-        for (std::size_t i = 0; i < request.token_count(); ++i) {
-            if (!_key_filter.may_contain(tokens[i]))
-                continue;
-            if (const Slot *slot = _find_slot(tokens[i])) {
-                if (const NetworkFilter *found
-                    = _visit(slot->begin, slot->end, type, party, request.token_places(i), accept))
-                    return found;
-            }
-        }
-        if (_has_host_keys) {
-            if (const HostHashes *page = request.source_hashes()) {
-                for (std::size_t i = 0; i < page->suffix_count() + page->entity_count(); ++i) {
-                    const std::uint64_t hash = i < page->suffix_count()
-                        ? page->suffixes()[i]
-                        : page->entities()[i - page->suffix_count()];
-                    const std::uint32_t key = host_key(hash);
-                    if (!_key_filter.may_contain(key))
-                        continue;
-                    if (const Slot *slot = _find_slot(key)) {
-                        if (const NetworkFilter *found
-                            = _visit(slot->begin, slot->end, type, party, Request::TokenPlaces{}, accept))
-                            return found;
-                    }
-                }
-            }
-        }
+    const std::uint32_t wanted
+        = applies_word(request.type(), request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY);
+    const char *url_lower = request.url_lower().data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Found &entry = found[i];
+        const std::uint32_t begin = entry.slot->run_begin(kind);
+        const std::uint32_t end = entry.slot->run_end(kind);
+        if (begin == end)
+            continue;
+        if (const NetworkFilter *filter
+            = _visit(begin, end, wanted, url_lower, Request::TokenPlaces{entry.places, entry.place_count}, accept))
+            return filter;
     }
-    return _visit(_fallback_begin, _fallback_end, type, party, Request::TokenPlaces{}, accept);
+    return _visit(_fallback[kind], _fallback[kind + 1], wanted, url_lower, Request::TokenPlaces{}, accept);
 }
 
 } // namespace adblock

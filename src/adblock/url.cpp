@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+// Called from three places in the tokenizer's loop; as a call it would
+// cost more than its own work.
+#if defined(__GNUC__)
+#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define QUORVEL_ALWAYS_INLINE
+#endif
+
 namespace adblock {
 
 bool has_upper_ascii(std::string_view text)
@@ -72,22 +80,25 @@ void lower_ascii_into(std::string_view text, std::string &out, std::size_t paddi
 HostSpan find_host(std::string_view url)
 {
     // scheme ":" "//" authority; the scheme is letters, digits, "+-.".
-    std::size_t i = 0;
-    if (url.size() >= 8 && std::memcmp(url.data(), "https://", 8) == 0)
-        i = 5;
-    else if (url.size() >= 7 && std::memcmp(url.data(), "http://", 7) == 0)
-        i = 4;
-    while (i < url.size()) {
-        const char c = url[i];
-        const bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-        if (!scheme_char)
-            break;
-        ++i;
+    std::size_t authority;
+    if (url.size() >= 8 && std::memcmp(url.data(), "https://", 8) == 0) {
+        authority = 8;
+    } else if (url.size() >= 7 && std::memcmp(url.data(), "http://", 7) == 0) {
+        authority = 7;
+    } else {
+        std::size_t i = 0;
+        while (i < url.size()) {
+            const char c = url[i];
+            const bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+            if (!scheme_char)
+                break;
+            ++i;
+        }
+        if (i == 0 || url.size() - i < 3 || std::memcmp(url.data() + i, "://", 3) != 0)
+            return {};
+        authority = i + 3;
     }
-    if (i == 0 || url.size() - i < 3 || std::memcmp(url.data() + i, "://", 3) != 0)
-        return {};
-    const std::size_t authority = i + 3;
     // One pass over the authority: user information ends at the last '@',
     // and the port starts at the first ':' after it.
     std::size_t end = authority;
@@ -206,42 +217,50 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
     std::size_t count = 0;
     const char *base = text.data();
     const std::size_t n = text.size();
-    const auto add = [&](std::size_t start, std::size_t end) {
-        const std::uint32_t hash = token_hash_at(base + start, end - start);
-        if (!wanted || wanted->may_contain(hash)) {
-            tokens[count] = hash;
-            positions[count++] = static_cast<std::uint32_t>(start);
+    const TokenFilter::View keep = (wanted ? *wanted : TokenFilter::everything()).view();
+    // Written in any case and kept by counting it: whether a token is
+    // wanted is a coin toss no branch predictor can learn.
+    const auto emit = [&](std::uint32_t hash, std::size_t start) QUORVEL_ALWAYS_INLINE {
+        tokens[count] = hash;
+        positions[count] = static_cast<std::uint32_t>(start);
+        count += keep.may_contain(hash);
+    };
+    const auto add = [&](std::size_t start, std::size_t end) QUORVEL_ALWAYS_INLINE {
+        const std::size_t length = end - start;
+        if (length <= TOKEN_PREFIX_LENGTH) {
+            emit(token_hash_at(base + start, length), start);
+        } else {
+            emit(token_hash_at(base + start, length), start);
+            emit(token_hash_at(base + start, TOKEN_PREFIX_LENGTH), start);
         }
     };
-    // 64 bytes at a time, from a bitmap of the token characters: a token
-    // starts at a token byte whose predecessor is none, and ends at the
-    // first other byte (or the end of the text). Starts and ends alternate,
-    // so they pair up in order; a token that runs past a block's end is
-    // carried into the next one.
+    // 64 bytes at a time, from a bitmap of the token characters. Its edges
+    // (where a byte differs from the one before) are the starts and ends of
+    // tokens in turn: a start at a token byte after none, an end at the
+    // first other byte (or the end of the text). A token that runs past a
+    // block's end is carried into the next one.
     std::uint64_t carry = 0; // whether the last byte of the previous block is a token byte
     std::size_t pending = 0; // where the carried token starts
     for (std::size_t block = 0; block < n; block += 64) {
         const std::size_t length = n - block < 64 ? n - block : 64;
         const std::uint64_t token = token_bitmap(base + block, length);
-        const std::uint64_t before = (token << 1) | carry;
-        std::uint64_t starts = token & ~before;
         // In a short (last) block, bit length marks a token ending the text.
-        std::uint64_t ends = ~token & before;
+        std::uint64_t edges = token ^ ((token << 1) | carry);
         if (carry) {
-            if (!ends)
+            if (!edges)
                 continue; // the whole block is inside the carried token
-            add(pending, block + static_cast<std::size_t>(__builtin_ctzll(ends)));
-            ends &= ends - 1;
+            add(pending, block + static_cast<unsigned>(__builtin_ctzll(edges)));
+            edges &= edges - 1;
         }
-        while (starts) {
-            const std::size_t start = block + static_cast<std::size_t>(__builtin_ctzll(starts));
-            starts &= starts - 1;
-            if (!ends) {
+        while (edges) {
+            const std::size_t start = block + static_cast<unsigned>(__builtin_ctzll(edges));
+            edges &= edges - 1;
+            if (!edges) {
                 pending = start;
                 break;
             }
-            add(start, block + static_cast<std::size_t>(__builtin_ctzll(ends)));
-            ends &= ends - 1;
+            add(start, block + static_cast<unsigned>(__builtin_ctzll(edges)));
+            edges &= edges - 1;
         }
         carry = length == 64 ? token >> 63 : 0;
     }
@@ -256,6 +275,9 @@ bool is_ip_address(std::string_view host)
         return false;
     if (host.front() == '[')
         return true;
+    // Nearly every host ends in a letter: no need to look further.
+    if (!(host.back() >= '0' && host.back() <= '9') && host.back() != '.')
+        return false;
     bool digit_seen = false;
     for (const char c : host) {
         if (c >= '0' && c <= '9')

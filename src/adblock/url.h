@@ -91,7 +91,8 @@ struct HostSpan
 HostSpan find_host(std::string_view url);
 
 // Writes the hash of every token of text (already lower-case) to tokens
-// and where it starts to positions; returns how many. Both arrays must hold
+// and where it starts to positions, each token longer than
+// TOKEN_PREFIX_LENGTH followed by the hash of its prefix; returns how many. Both arrays must hold
 // max_tokens(text.size()) entries, and TOKEN_HASH_PADDING bytes must be
 // readable after text's end. With wanted, only the tokens it may contain
 // are written.

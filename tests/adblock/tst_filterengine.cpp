@@ -26,6 +26,7 @@ private slots:
     void several_lists_add_up();
     void odd_requests_are_answered();
     void long_url_against_regex_is_bounded();
+    void crowded_token_loses_no_filter();
 };
 
 void tst_FilterEngine::decisions_data()
@@ -299,6 +300,21 @@ void tst_FilterEngine::long_url_against_regex_is_bounded()
     const std::string long_match = "https://104.154." + std::string(300000, 'a');
     QVERIFY(engine.check(long_match, "", "other"));
     QVERIFY2(timer.elapsed() < 5000, "a long URL took seconds");
+}
+
+void tst_FilterEngine::crowded_token_loses_no_filter()
+{
+    // More filters under one token than a key of the index holds: the
+    // ones past the limit must still block, and their exceptions spare.
+    std::string list;
+    for (int i = 0; i < 70000; ++i)
+        list += "/crowded/" + std::to_string(i) + "$domain=site" + std::to_string(i) + ".com\n";
+    list += "@@/crowded/69999$domain=site69999.com,image\n";
+    const adblock::Engine engine = engine_from(QString::fromStdString(list));
+    QVERIFY(engine.check("https://cdn.net/crowded/5", "https://site5.com/", "other"));
+    QVERIFY(engine.check("https://cdn.net/crowded/69998", "https://site69998.com/", "other"));
+    QVERIFY(!engine.check("https://cdn.net/crowded/69998", "https://site5.com/", "other"));
+    QVERIFY(!engine.check("https://cdn.net/crowded/69999", "https://site69999.com/", "image"));
 }
 
 QTEST_GUILESS_MAIN(tst_FilterEngine)

@@ -238,6 +238,10 @@ void tst_FilterParser::tokenizer_matches_reference()
                 ++end;
             expected_tokens.push_back(adblock::token_hash(text.substr(i, end - i)));
             expected_positions.push_back(std::uint32_t(i));
+            if (end - i > adblock::TOKEN_PREFIX_LENGTH) {
+                expected_tokens.push_back(adblock::token_hash(text.substr(i, adblock::TOKEN_PREFIX_LENGTH)));
+                expected_positions.push_back(std::uint32_t(i));
+            }
             i = end;
         }
         QVERIFY2(tokens == expected_tokens, text.c_str());
