@@ -9,6 +9,14 @@
 #include <cstring>
 #include <string_view>
 
+// For the few small functions of the per-request path that the compiler
+// would otherwise call rather than inline.
+#if defined(__GNUC__)
+#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define QUORVEL_ALWAYS_INLINE
+#endif
+
 namespace adblock {
 
 // Only a token's first bytes and its length are hashed: URLs carry long

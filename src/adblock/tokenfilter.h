@@ -62,7 +62,6 @@ public:
         return all;
     }
 
-    std::size_t memory_bytes() const { return _words.capacity() * sizeof(std::uint64_t); }
 
 private:
 

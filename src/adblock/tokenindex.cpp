@@ -417,10 +417,4 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     return found;
 }
 
-std::size_t TokenIndex::memory_bytes() const
-{
-    return _filters.capacity() * sizeof(NetworkFilter) + _candidates.capacity() * sizeof(Candidate)
-        + _slots.capacity() * sizeof(Slot) + _key_filter.memory_bytes();
-}
-
 } // namespace adblock

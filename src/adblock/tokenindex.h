@@ -94,10 +94,7 @@ public:
     // The keys tokens are looked up under, so that a request can drop most
     // others as it tokenizes.
     const TokenFilter &keys() const { return _key_filter; }
-    std::size_t filter_count(Kind kind) const { return _filter_counts[kind]; }
-    std::size_t key_count() const { return _key_count; }
     std::size_t fallback_count() const { return _fallback[KIND_COUNT] - _fallback[0]; }
-    std::size_t memory_bytes() const;
 
 private:
     // Whether a filter applies to a request's type and party, from one
@@ -173,12 +170,9 @@ inline bool TokenIndex::_head_at(const Candidate &candidate, const char *url_low
     return false;
 }
 
-template<typename Accept>
-#if defined(__GNUC__)
 // Once per run of candidates; as a call it costs as much as a short run.
-__attribute__((always_inline))
-#endif
-inline const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
+template<typename Accept>
+QUORVEL_ALWAYS_INLINE inline const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
                                         const char *url_lower, Request::TokenPlaces places, Accept &accept) const
 {
     const Candidate *candidates = _candidates.data();

@@ -11,14 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-// Called from three places in the tokenizer's loop; as a call it would
-// cost more than its own work.
-#if defined(__GNUC__)
-#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define QUORVEL_ALWAYS_INLINE
-#endif
-
 namespace adblock {
 
 bool has_upper_ascii(std::string_view text)
@@ -225,6 +217,8 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
         positions[count] = static_cast<std::uint32_t>(start);
         count += keep.may_contain(hash);
     };
+    // Called from three places in the loop below; as a call it would cost
+    // more than its own work.
     const auto add = [&](std::size_t start, std::size_t end) QUORVEL_ALWAYS_INLINE {
         const std::size_t length = end - start;
         if (length <= TOKEN_PREFIX_LENGTH) {
