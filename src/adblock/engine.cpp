@@ -116,7 +116,7 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     //    through.
     // 4. Exception filters: one that matches spares the request; without
     //    one, the filter of step 3 blocks it.
-    const Request request(url, source_url, request_type_from_name(type), &_index.keys());
+    const Request request(url, source_url, request_type_from_name(type), &_index.keys(), &_index.path_keys());
     const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
     const auto matches = [&](const NetworkFilter &filter, Request::TokenPlaces key_places) {
         return matcher.matches(filter, request, key_places);

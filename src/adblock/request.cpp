@@ -58,7 +58,7 @@ Buffers &buffers()
 } // namespace
 
 Request::Request(std::string_view url, std::string_view source_url, TypeMask type,
-                 const TokenFilter *wanted)
+                 const TokenFilter *wanted, const TokenFilter *wanted_past_host)
     : _url(url), _type(type)
 {
     Buffers &buf = buffers();
@@ -106,7 +106,8 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     _third_party = !has_source() || _domain != _source_domain;
 
     buf.grow(max_tokens(_url_lower.size()));
-    _token_count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data(), wanted);
+    _token_count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data(), wanted, _host_end,
+                                 wanted_past_host);
     _tokens = buf.tokens.data();
     _positions = buf.positions.data();
 }

@@ -26,9 +26,11 @@ public:
     // counts as third-party and matches no "domain=" that includes hosts.
     //
     // wanted, when given, holds the tokens worth keeping: the others are
-    // dropped at once, since no filter is filed under them.
+    // dropped at once, since no filter is filed under them. With
+    // wanted_past_host as well, that set is for the tokens that start
+    // after the host.
     Request(std::string_view url, std::string_view source_url, TypeMask type,
-            const TokenFilter *wanted = nullptr);
+            const TokenFilter *wanted = nullptr, const TokenFilter *wanted_past_host = nullptr);
 
     Request(const Request &) = delete;
     Request &operator=(const Request &) = delete;

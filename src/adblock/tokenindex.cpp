@@ -3,6 +3,7 @@
 
 #include "adblock/lazyregex.h"
 #include "adblock/pattern.h"
+#include "adblock/url.h"
 
 #include <algorithm>
 #include <array>
@@ -156,7 +157,27 @@ struct Placement
     std::uint32_t id;
     std::uint16_t key_offset;
     std::uint8_t kind;
+    // Whether a URL's token can only be this filter's key when it starts
+    // in the URL's host (see TokenIndex::path_keys()).
+    bool host_only;
 };
+
+// A "||" filter whose key token follows nothing but host characters in
+// its pattern ("||ads.example.com^" under "example") can only match where
+// that token starts inside the request's host: a match starts at one of
+// the host's labels and crosses no separator before the token, and what
+// follows the host is a separator, or dots and then one.
+bool key_in_host(const NetworkFilter &filter, std::uint32_t offset)
+{
+    if (!(filter.options & option::HOST_ANCHOR) || (filter.options & option::REGEX)
+        || offset >= filter.pattern.size())
+        return false;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (is_separator_char(static_cast<unsigned char>(filter.pattern[i])))
+            return false;
+    }
+    return true;
+}
 
 // Chooses each filter's keys (pass 2 above) for the filters of one kind.
 void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
@@ -210,14 +231,14 @@ void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<
             if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
                 && filter.pattern.find('*') >= best_offset)
                 key_offset = static_cast<std::uint16_t>(best_offset);
-            placements.push_back({best, id, key_offset, kind});
+            placements.push_back({best, id, key_offset, kind, key_in_host(filter, best_offset)});
             continue;
         }
         const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
         if (from && from->include_count > 0) {
             for (std::uint32_t d = 0; d < from->include_count; ++d)
                 placements.push_back(
-                    {host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET, kind});
+                    {host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET, kind, true});
             has_host_keys = true;
             continue;
         }
@@ -249,6 +270,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     // list order.
     std::vector<std::uint32_t> run_of(placements.size());
     std::vector<std::array<std::uint32_t, KIND_COUNT>> run_sizes;
+    std::vector<bool> run_past_host; // whether a token past the host may be the run's key
     {
         Histogram run_numbers(placements.size());
         std::vector<std::uint32_t> keys_by_run;
@@ -257,6 +279,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             std::uint32_t run = run_numbers.count(key);
             if (run == 0) {
                 run_sizes.push_back({});
+                run_past_host.push_back(false);
                 keys_by_run.push_back(key);
                 run = static_cast<std::uint32_t>(run_sizes.size());
                 run_numbers.set(key, run);
@@ -271,6 +294,8 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             }
             run_of[p] = run - 1;
             ++sizes[placements[p].kind];
+            if (!placements[p].host_only)
+                run_past_host[run - 1] = true;
         }
         _key_count = run_sizes.size();
 
@@ -283,6 +308,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
         _slots.assign(std::size_t{1} << slot_bits, Slot{});
         _slot_shift = static_cast<std::uint32_t>(32 - slot_bits);
         _key_filter.reset(_key_count);
+        _path_key_filter.reset(static_cast<std::size_t>(std::count(run_past_host.begin(), run_past_host.end(), true)));
         std::uint32_t offset = 0;
         for (std::size_t r = 0; r < run_sizes.size(); ++r) {
             std::size_t at = _slot_of(keys_by_run[r]);
@@ -292,6 +318,8 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             slot.key = keys_by_run[r];
             slot.begin = offset;
             _key_filter.add(slot.key);
+            if (run_past_host[r])
+                _path_key_filter.add(slot.key);
             for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
                 const std::uint32_t run_begin = offset;
                 offset += run_sizes[r][kind];
@@ -328,6 +356,10 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     _candidates.resize(_filters.size());
     for (std::size_t i = 0; i < _filters.size(); ++i)
         _candidates[i] = candidate_of(_filters[i]);
+    for (Slot &slot : _slots) {
+        for (std::uint32_t i = slot.begin; i < slot.run_end(KIND_COUNT - 1); ++i)
+            slot.applies |= _candidates[i].applies;
+    }
 }
 
 TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
@@ -355,43 +387,57 @@ TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
 const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, std::size_t &count) const
 {
     // A URL repeats tokens ("com", "www", a host in its query); each key is
-    // offered once, with the places it occurs. Repeats are found by a scan
-    // of the keys found so far, which are few; past MAX_SCANNED of them a
-    // key found again starts an entry of its own, which still covers all
-    // of its places between the entries.
-    constexpr std::size_t MAX_SCANNED = 32;
+    // offered once, with the places it occurs. The entry of a key seen
+    // before in this request is remembered in a small per-thread table
+    // indexed by its slot and stamped with the request's number, so that
+    // telling a repeat from a new key takes no scan and no branch (which
+    // one it is cannot be predicted). A key whose table place another has
+    // taken starts an entry of its own, which still covers all of its
+    // places between the entries.
+    struct SeenEntry
+    {
+        std::uint32_t request = 0;
+        std::uint32_t entry = 0;
+    };
+    struct Seen
+    {
+        std::uint32_t request = 0;
+        SeenEntry at[256];
+    };
     thread_local std::vector<Found> found;
+    thread_local Seen seen;
     count = 0;
     if (_key_count == 0)
         return found;
     const std::size_t most = request.token_count() + 2 * HostHashes::MAX_LABELS;
     if (found.size() < most)
         found.resize(most);
+    if (++seen.request == 0) {
+        // The stamps wrapped: the old ones could pass for this request's.
+        seen = Seen();
+        seen.request = 1;
+    }
+    const std::uint32_t stamp = seen.request;
     Found *out = found.data();
-    // The slots of the first entries again, packed, for the scan.
-    const Slot *seen[MAX_SCANNED];
+    const Slot *slots = _slots.data();
     const std::uint32_t *tokens = request.tokens();
     const std::uint32_t *positions = request.token_positions();
     for (std::size_t i = 0; i < request.token_count(); ++i) {
         const Slot *slot = _find(tokens[i]);
         if (!slot)
             continue;
-        const std::size_t scanned = count < MAX_SCANNED ? count : MAX_SCANNED;
-        std::size_t entry = 0;
-        while (entry < scanned && seen[entry] != slot)
-            ++entry;
-        if (entry == scanned) {
-            entry = count++;
-            if (entry < MAX_SCANNED)
-                seen[entry] = slot;
-            out[entry].slot = slot;
-            out[entry].place_count = 0;
-        }
+        SeenEntry &mark = seen.at[static_cast<std::size_t>(slot - slots) & 255];
+        // Any entry a mark names is inside the buffer, which only grows.
+        const bool repeat = (mark.request == stamp) & (out[mark.entry].slot == slot);
+        const std::size_t entry = repeat ? mark.entry : count;
+        count += !repeat;
+        mark.request = stamp;
+        mark.entry = static_cast<std::uint32_t>(entry);
         Found &hit = out[entry];
-        if (hit.place_count < Request::MAX_PLACES)
-            hit.places[hit.place_count++] = positions[i];
-        else
-            hit.place_count = Request::MAX_PLACES + 1;
+        const std::uint32_t places = repeat ? hit.place_count : 0;
+        hit.slot = slot;
+        hit.places[places < Request::MAX_PLACES ? places : Request::MAX_PLACES] = positions[i];
+        hit.place_count = places + 1;
     }
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (out[entry].place_count > Request::MAX_PLACES)

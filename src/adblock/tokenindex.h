@@ -58,6 +58,10 @@ public:
         std::uint32_t key = 0; // 0: empty
         std::uint32_t begin = 0;
         std::uint16_t ends[KIND_COUNT] = {};
+        // What any of the key's filters applies to (applies_word()): a
+        // key whose filters are all for other types or the other party
+        // is passed over without reading them.
+        std::uint16_t applies = 0;
 
         std::uint32_t run_begin(std::size_t kind) const { return begin + (kind == 0 ? 0 : ends[kind - 1]); }
         std::uint32_t run_end(std::size_t kind) const { return begin + ends[kind]; }
@@ -70,7 +74,9 @@ public:
     {
         const Slot *slot;
         std::uint32_t place_count; // 0: too many to list, or none known
-        std::uint32_t places[Request::MAX_PLACES];
+        // One more than listed: the place past the last is written to
+        // (and dropped) rather than branched around.
+        std::uint32_t places[Request::MAX_PLACES + 1];
     };
 
     // Indexes copies of the filters whose positions in filters are listed
@@ -92,8 +98,14 @@ public:
                               std::size_t count, Accept &&accept) const;
 
     // The keys tokens are looked up under, so that a request can drop most
-    // others as it tokenizes.
+    // others as it tokenizes: keys() for tokens that start in the URL's
+    // host, path_keys() for the others. Most filters of a list are
+    // "||host^" filters whose keys only a host's token can be, so the
+    // second set is a small fraction of the first, and the many tokens of
+    // a URL's path and query are tested against a set that stays in the
+    // fastest cache.
     const TokenFilter &keys() const { return _key_filter; }
+    const TokenFilter &path_keys() const { return _path_key_filter; }
     std::size_t fallback_count() const { return _fallback[KIND_COUNT] - _fallback[0]; }
 
 private:
@@ -101,10 +113,10 @@ private:
     // word per filter: its types, and its parties above them. A request
     // has one type and one party, so both are in the filter's word when
     // the word holds all of the request's.
-    static constexpr unsigned PARTY_SHIFT = 16;
-    static std::uint32_t applies_word(TypeMask types, OptionMask options)
+    static_assert(type::ALL < 1u << 14 && option::ANY_PARTY == 3u << 4, "types and parties share 16 bits");
+    static std::uint16_t applies_word(TypeMask types, OptionMask options)
     {
-        return types | (options & option::ANY_PARTY) << PARTY_SHIFT;
+        return static_cast<std::uint16_t>(types | (options & option::ANY_PARTY) << 10);
     }
 
     // What a run's filters are first sorted out by, apart from the filters
@@ -133,6 +145,7 @@ private:
     std::vector<Slot> _slots; // a power of two of them
     std::uint32_t _slot_shift = 32;
     TokenFilter _key_filter;
+    TokenFilter _path_key_filter;
     // Kind k's fallback filters are _filters[_fallback[k], _fallback[k + 1]).
     std::uint32_t _fallback[KIND_COUNT + 1] = {};
     std::size_t _filter_counts[KIND_COUNT] = {};
@@ -196,6 +209,8 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
     const char *url_lower = request.url_lower().data();
     for (std::size_t i = 0; i < count; ++i) {
         const Found &entry = found[i];
+        if ((entry.slot->applies & wanted) != wanted)
+            continue;
         const std::uint32_t begin = entry.slot->run_begin(kind);
         const std::uint32_t end = entry.slot->run_end(kind);
         if (begin == end)

@@ -204,18 +204,19 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 } // namespace
 
 std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
-                          const TokenFilter *wanted)
+                          const TokenFilter *wanted, std::size_t split, const TokenFilter *wanted_after)
 {
     std::size_t count = 0;
     const char *base = text.data();
     const std::size_t n = text.size();
-    const TokenFilter::View keep = (wanted ? *wanted : TokenFilter::everything()).view();
+    const TokenFilter::View keep_before = (wanted ? *wanted : TokenFilter::everything()).view();
+    const TokenFilter::View keep_after = (wanted_after ? *wanted_after : wanted ? *wanted : TokenFilter::everything()).view();
     // Written in any case and kept by counting it: whether a token is
     // wanted is a coin toss no branch predictor can learn.
     const auto emit = [&](std::uint32_t hash, std::size_t start) QUORVEL_ALWAYS_INLINE {
         tokens[count] = hash;
         positions[count] = static_cast<std::uint32_t>(start);
-        count += keep.may_contain(hash);
+        count += (start < split ? keep_before : keep_after).may_contain(hash);
     };
     // Called from three places in the loop below; as a call it would cost
     // more than its own work.

@@ -95,9 +95,11 @@ HostSpan find_host(std::string_view url);
 // TOKEN_PREFIX_LENGTH followed by the hash of its prefix; returns how many. Both arrays must hold
 // max_tokens(text.size()) entries, and TOKEN_HASH_PADDING bytes must be
 // readable after text's end. With wanted, only the tokens it may contain
-// are written.
+// are written; with wanted_after as well, that set is for the tokens
+// starting at split or later.
 std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
-                          const TokenFilter *wanted = nullptr);
+                          const TokenFilter *wanted = nullptr, std::size_t split = 0,
+                          const TokenFilter *wanted_after = nullptr);
 
 // Tokens are at least one byte apart.
 constexpr std::size_t max_tokens(std::size_t text_size)

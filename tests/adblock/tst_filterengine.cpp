@@ -57,6 +57,12 @@ void tst_FilterEngine::decisions_data()
     row("separator inside a host name", "||ads.net^", "https://ads.net.example.com/", page, "other", false);
     row("separator at the end", "||ads.net^", "https://ads.net", page, "other", true);
     row("separator before a port", "||ads.net^", "https://ads.net:8080/", page, "other", true);
+    // The others make "example" the commoner token, so the first filter is
+    // filed under a token of its path, which no host has.
+    row("host anchor, filed under its path", "||example.com/banner^\n||example.com/zz1^\n||example.com/zz2^",
+        "https://example.com/banner", page, "other", true);
+    row("host anchor, filed under a host ending in a dot", "||example.com.^", "https://example.com./x", page,
+        "other", true);
     // Authorities longer than one 16-byte step of the host scan.
     row("host anchor, long user information", "||ads.net^", "https://someone:secret-word@ads.net/", page, "other", true);
     row("long user information is no host", "||someone.net^", "https://someone.net.long-user:pw@a.com/", page, "other", false);
