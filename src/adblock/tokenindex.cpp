@@ -429,7 +429,9 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
         SeenEntry &mark = seen.at[static_cast<std::size_t>(slot - slots) & 255];
         // Any entry a mark names is inside the buffer, which only grows.
         const bool repeat = (mark.request == stamp) & (out[mark.entry].slot == slot);
-        const std::size_t entry = repeat ? mark.entry : count;
+        // A select, not a branch: which of the two it is cannot be predicted.
+        const std::size_t keep = 0 - static_cast<std::size_t>(repeat);
+        const std::size_t entry = (mark.entry & keep) | (count & ~keep);
         count += !repeat;
         mark.request = stamp;
         mark.entry = static_cast<std::uint32_t>(entry);
@@ -438,10 +440,6 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
         hit.slot = slot;
         hit.places[places < Request::MAX_PLACES ? places : Request::MAX_PLACES] = positions[i];
         hit.place_count = places + 1;
-    }
-    for (std::size_t entry = 0; entry < count; ++entry) {
-        if (out[entry].place_count > Request::MAX_PLACES)
-            out[entry].place_count = 0; // look everywhere
     }
     if (_has_host_keys) {
         if (const HostHashes *page = request.source_hashes()) {

@@ -73,7 +73,10 @@ public:
     struct Found
     {
         const Slot *slot;
-        std::uint32_t place_count; // 0: too many to list, or none known
+        // How many places the request has the key at; none, or more
+        // than MAX_PLACES (of which the first are listed), stands for
+        // "look everywhere".
+        std::uint32_t place_count;
         // One more than listed: the place past the last is written to
         // (and dropped) rather than branched around.
         std::uint32_t places[Request::MAX_PLACES + 1];
@@ -215,8 +218,9 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
         const std::uint32_t end = entry.slot->run_end(kind);
         if (begin == end)
             continue;
+        const std::uint32_t places = entry.place_count <= Request::MAX_PLACES ? entry.place_count : 0;
         if (const NetworkFilter *filter
-            = _visit(begin, end, wanted, url_lower, Request::TokenPlaces{entry.places, entry.place_count}, accept))
+            = _visit(begin, end, wanted, url_lower, Request::TokenPlaces{entry.places, places}, accept))
             return filter;
     }
     return _visit(_fallback[kind], _fallback[kind + 1], wanted, url_lower, Request::TokenPlaces{}, accept);
