@@ -71,7 +71,6 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     std::memset(lower + url.size(), 0, TOKEN_HASH_PADDING);
     _url_lower = std::string_view(lower, url.size());
 
-    const DomainResolver &resolver = DomainResolver::instance();
     const HostSpan host = find_host(url);
     _host_begin = host.begin;
     _host_end = host.end;
@@ -85,7 +84,7 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
             if (buf.source_scratch != buf.source_host) {
                 buf.source_host.swap(buf.source_scratch);
                 buf.source_domain_offset = buf.source_host.size()
-                    - resolver.registrable_domain(buf.source_host).size();
+                    - DomainResolver::instance().registrable_domain(buf.source_host).size();
                 buf.source_hashes.compute(buf.source_host,
                                           std::string_view(buf.source_host).substr(buf.source_domain_offset));
             }
@@ -96,14 +95,27 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
         _source_domain = _source_host.substr(buf.source_domain_offset);
         _source_hashes = &buf.source_hashes;
     }
-    // The same host, or the page's registrable domain itself, needs no
-    // look-up in the public-suffix list.
+    // A registrable domain is the host or one of its parent domains. So
+    // the page's host, or its registrable domain itself, has that domain;
+    // a host outside it cannot have it; only the page domain's subdomains
+    // need a look-up in the public-suffix list, which may make one of them
+    // a registrable domain of its own ("a.blogspot.com").
     const std::string_view request_host = this->host();
-    if (request_host == _source_host || request_host == _source_domain)
-        _domain = has_source() ? _source_domain : request_host;
-    else
-        _domain = resolver.registrable_domain(request_host);
-    _third_party = !has_source() || _domain != _source_domain;
+    if (!has_source()) {
+        _third_party = true;
+    } else if (request_host == _source_host || request_host == _source_domain) {
+        _domain = _source_domain;
+        _domain_ready = true;
+        _third_party = false;
+    } else if (request_host.size() > _source_domain.size()
+               && request_host[request_host.size() - _source_domain.size() - 1] == '.'
+               && request_host.substr(request_host.size() - _source_domain.size()) == _source_domain) {
+        _domain = DomainResolver::instance().registrable_domain(request_host);
+        _domain_ready = true;
+        _third_party = _domain != _source_domain;
+    } else {
+        _third_party = true;
+    }
 
     buf.grow(max_tokens(_url_lower.size()));
     _token_count = tokenize_into(_url_lower, buf.tokens.data(), buf.positions.data(), wanted, _host_end,
@@ -112,10 +124,19 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     _positions = buf.positions.data();
 }
 
+std::string_view Request::domain() const
+{
+    if (!_domain_ready) {
+        _domain = DomainResolver::instance().registrable_domain(host());
+        _domain_ready = true;
+    }
+    return _domain;
+}
+
 const HostHashes &Request::host_hashes() const
 {
     if (!_host_hashes_ready) {
-        _host_hashes.compute(host(), _domain);
+        _host_hashes.compute(host(), domain());
         _host_hashes_ready = true;
     }
     return _host_hashes;

@@ -40,7 +40,9 @@ public:
     std::size_t host_begin() const { return _host_begin; }
     std::size_t host_end() const { return _host_end; }
     std::string_view host() const { return _url_lower.substr(_host_begin, _host_end - _host_begin); }
-    std::string_view domain() const { return _domain; }
+    // Found on first use: whether the request is third-party can mostly
+    // be told without it.
+    std::string_view domain() const;
     std::string_view source_host() const { return _source_host; }
     std::string_view source_domain() const { return _source_domain; }
     bool has_source() const { return !_source_host.empty(); }
@@ -73,7 +75,8 @@ private:
     std::string_view _url_lower;
     std::size_t _host_begin = 0;
     std::size_t _host_end = 0;
-    std::string_view _domain;
+    mutable std::string_view _domain;
+    mutable bool _domain_ready = false;
     std::string_view _source_host;
     std::string_view _source_domain;
     bool _third_party = true;

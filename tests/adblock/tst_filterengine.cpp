@@ -144,6 +144,8 @@ void tst_FilterEngine::decisions_data()
     row("public suffix, same site", "||b.co.uk^$third-party", "https://x.b.co.uk/", "https://y.b.co.uk/", "other", false);
     row("public suffix, other site", "||b.co.uk^$third-party", "https://x.b.co.uk/", "https://c.co.uk/", "other", true);
     row("private suffix, other site", "||a.github.io^$third-party", "https://a.github.io/", "https://b.github.io/", "other", true);
+    row("subdomain that is a site of its own", "||a.github.io^$third-party", "https://a.github.io/", "https://github.io/",
+        "other", true);
     row("ip addresses differ", "||1.2.3.4^$third-party", "http://1.2.3.4/", "http://1.2.3.5/", "other", true);
     row("no page is third-party", "/ads/$third-party", "https://a.com/ads/", "", "other", true);
     row("no page is not first-party", "/ads/$first-party", "https://a.com/ads/", "", "other", false);
@@ -201,6 +203,7 @@ void tst_FilterEngine::decisions_data()
     // to= and denyallow=.
     row("to", "/track/$to=tracker.com", "https://x.tracker.com/track/", page, "other", true);
     row("to, other host", "/track/$to=tracker.com", "https://a.com/track/", page, "other", false);
+    row("to, entity of a third-party host", "/track/$to=tracker.*", "https://x.tracker.co.uk/track/", page, "other", true);
     row("~to", "/track/$to=~tracker.com", "https://x.tracker.com/track/", page, "other", false);
     row("denyallow spares", "*$script,denyallow=cdn.com,domain=site.com", "https://x.cdn.com/a.js", "https://site.com/", "script", false);
     row("denyallow blocks the rest", "*$script,denyallow=cdn.com,domain=site.com", "https://evil.com/a.js", "https://site.com/", "script", true);
