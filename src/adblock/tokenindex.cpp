@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 
 namespace adblock {
@@ -253,7 +254,9 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
 {
+    static std::atomic<std::uint64_t> builds{0};
     *this = TokenIndex();
+    _id = ++builds;
     std::vector<Placement> placements;
     std::array<std::vector<std::uint32_t>, KIND_COUNT> fallback;
     std::size_t filter_total = 0;
@@ -443,19 +446,35 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     }
     if (_has_host_keys) {
         if (const HostHashes *page = request.source_hashes()) {
-            const auto add_host = [&](std::uint64_t hash) {
-                const std::uint32_t key = host_key(hash);
-                if (!_key_filter.may_contain(key))
-                    return;
-                if (const Slot *slot = _find(key)) {
-                    out[count].slot = slot;
-                    out[count++].place_count = 0;
-                }
+            // The page's keys are the same for all of its requests: they
+            // are looked up again only when the page or the index changes.
+            struct PageKeys
+            {
+                std::uint64_t index = 0;
+                std::uint64_t page = 0;
+                std::vector<const Slot *> slots;
             };
-            for (std::size_t i = 0; i < page->suffix_count(); ++i)
-                add_host(page->suffixes()[i]);
-            for (std::size_t i = 0; i < page->entity_count(); ++i)
-                add_host(page->entities()[i]);
+            thread_local PageKeys page_keys;
+            if (page_keys.index != _id || page_keys.page != page->id()) {
+                page_keys.index = _id;
+                page_keys.page = page->id();
+                page_keys.slots.clear();
+                const auto add_host = [&](std::uint64_t hash) {
+                    const std::uint32_t key = host_key(hash);
+                    if (!_key_filter.may_contain(key))
+                        return;
+                    if (const Slot *slot = _find(key))
+                        page_keys.slots.push_back(slot);
+                };
+                for (std::size_t i = 0; i < page->suffix_count(); ++i)
+                    add_host(page->suffixes()[i]);
+                for (std::size_t i = 0; i < page->entity_count(); ++i)
+                    add_host(page->entities()[i]);
+            }
+            for (const Slot *slot : page_keys.slots) {
+                out[count].slot = slot;
+                out[count++].place_count = 0;
+            }
         }
     }
     return found;

@@ -154,6 +154,7 @@ private:
     std::size_t _filter_counts[KIND_COUNT] = {};
     std::size_t _key_count = 0;
     bool _has_host_keys = false;
+    std::uint64_t _id = 0; // this build of the index, unlike any other in the process
 };
 
 inline const TokenIndex::Slot *TokenIndex::_find(std::uint32_t key) const

@@ -24,6 +24,7 @@ private slots:
     void decisions();
     void result_names_the_deciding_filters();
     void several_lists_add_up();
+    void engines_and_pages_in_turn();
     void odd_requests_are_answered();
     void long_url_against_regex_is_bounded();
     void crowded_token_loses_no_filter();
@@ -274,6 +275,24 @@ void tst_FilterEngine::several_lists_add_up()
     QVERIFY(engine.check("https://two.net/", "", "other"));
     QVERIFY(!engine.check("https://one.net/ok/", "", "other"));
     QCOMPARE(engine.counts().network, std::size_t(3));
+}
+
+void tst_FilterEngine::engines_and_pages_in_turn()
+{
+    // What a check keeps from one request to the next on its thread (the
+    // page's hosts, the filters they select) must follow both the page
+    // and the engine asked.
+    const adblock::Engine site = engine_from("$script,domain=site.com");
+    const adblock::Engine other = engine_from("$script,domain=other.com");
+    const char *url = "https://cdn.net/x.js";
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(site.check(url, "https://site.com/", "script"));
+        QVERIFY(!other.check(url, "https://site.com/", "script"));
+        QVERIFY(!site.check(url, "https://other.com/", "script"));
+        QVERIFY(other.check(url, "https://other.com/", "script"));
+        QVERIFY(other.check(url, "https://www.other.com/", "script"));
+        QVERIFY(!site.check(url, "https://www.other.com/", "script"));
+    }
 }
 
 void tst_FilterEngine::odd_requests_are_answered()
