@@ -311,7 +311,10 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
         _slots.assign(std::size_t{1} << slot_bits, Slot{});
         _slot_shift = static_cast<std::uint32_t>(32 - slot_bits);
         _key_filter.reset(_key_count);
-        _path_key_filter.reset(static_cast<std::size_t>(std::count(run_past_host.begin(), run_past_host.end(), true)));
+        // Sized as for twice its keys: still small, and it is asked for
+        // most of a URL's tokens, each false yes costing a look-up in the
+        // large slot table.
+        _path_key_filter.reset(2 * static_cast<std::size_t>(std::count(run_past_host.begin(), run_past_host.end(), true)));
         std::uint32_t offset = 0;
         for (std::size_t r = 0; r < run_sizes.size(); ++r) {
             std::size_t at = _slot_of(keys_by_run[r]);
