@@ -225,7 +225,12 @@ void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<
                 best_offset = offsets[t];
             }
         }
-        if (best != 0) {
+        const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
+        const bool has_pages = from && from->include_count > 0;
+        // A filter limited to some pages is better filed under their hosts
+        // than under a token nearly every URL has ("com", "www", one
+        // letter): it is then looked at for those pages' requests only.
+        if (best != 0 && !(has_pages && best_cost >= ONE_CHAR_PENALTY)) {
             // Only a token in the first segment (before any "*") is at a
             // fixed place from the start of a match.
             std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
@@ -235,8 +240,7 @@ void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<
             placements.push_back({best, id, key_offset, kind, key_in_host(filter, best_offset)});
             continue;
         }
-        const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
-        if (from && from->include_count > 0) {
+        if (has_pages) {
             for (std::uint32_t d = 0; d < from->include_count; ++d)
                 placements.push_back(
                     {host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET, kind, true});

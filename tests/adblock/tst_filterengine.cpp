@@ -200,6 +200,10 @@ void tst_FilterEngine::decisions_data()
     row("domain names ignore case", "||ads.net^$domain=Site.COM", "https://ads.net/", "https://site.com/", "other", true);
     row("domain without pattern", "$script,domain=site.com", "https://cdn.net/x.js", "https://site.com/", "script", true);
     row("domain without pattern, other page", "$script,domain=site.com", "https://cdn.net/x.js", page, "script", false);
+    row("domain, common token only", "://www.$script,domain=site.com", "https://www.cdn.net/x.js", "https://www.site.com/",
+        "script", true);
+    row("domain, common token only, other page", "://www.$script,domain=site.com", "https://www.cdn.net/x.js", page,
+        "script", false);
 
     // to= and denyallow=.
     row("to", "/track/$to=tracker.com", "https://x.tracker.com/track/", page, "other", true);
