@@ -58,37 +58,52 @@ inline std::uint64_t first_bytes(std::uint64_t word, std::size_t n)
 }
 } // namespace detail
 
+namespace detail {
+// The hash of a token of at most TOKEN_PREFIX_LENGTH bytes, given as a
+// word holding its bytes and zeros after them. Token bytes are never 0, so
+// the masked word alone tells such tokens apart, and one odd multiplier
+// keeps them apart in all 64 bits.
+inline std::uint32_t short_token_hash(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>((word * 0x9e3779b97f4a7c15ull) >> 32) | 1u;
+}
+
+// The hash of a longer token at text (word being its first 8 bytes): its
+// first TOKEN_HASHED_PREFIX bytes and its length. Without branches on the
+// length, which the tokenizer could not predict: the third word is read
+// (from 8 bytes on when there is none) and masked out; reads up to 7 bytes
+// past the token's end.
+inline std::uint32_t long_token_hash(const char *text, std::uint64_t word, std::size_t length)
+{
+    const std::size_t up_to_16 = length < 16 ? length : 16;
+    const std::size_t up_to_24 = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
+    std::uint64_t second;
+    std::memcpy(&second, text + 8, 8);
+    std::uint64_t third;
+    std::memcpy(&third, text + (length > 16 ? 16 : 8), 8);
+    second &= FIRST_BYTES_MASKS[up_to_16 - 8];
+    third &= FIRST_BYTES_MASKS[up_to_24 - up_to_16];
+    std::uint64_t hash = word * 0x9e3779b97f4a7c15ull ^ second * 0xc2b2ae3d27d4eb4full
+        ^ third * 0x165667b19e3779f9ull ^ length * 0xff51afd7ed558ccdull;
+    hash ^= hash >> 29;
+    hash *= 0x94d049bb133111ebull;
+    return static_cast<std::uint32_t>(hash >> 32) | 1u;
+}
+} // namespace detail
+
 // The hash of the token at text[0, length) (lower-case); reads up to 7
 // bytes past its end, which the caller guarantees exist. Never 0, which
 // marks an empty slot in the token tables; its high bits are the best
-// mixed, and TokenFilter uses them as they are.
+// mixed, and TokenFilter uses them as they are. A token longer than
+// TOKEN_PREFIX_LENGTH has the same hash as its first
+// TOKEN_PREFIX_LENGTH bytes only by chance.
 inline std::uint32_t token_hash_at(const char *text, std::size_t length)
 {
     std::uint64_t word;
     std::memcpy(&word, text, 8);
-    std::uint64_t hash;
-    if (length <= 8) {
-        // Most tokens. Token bytes are never 0, so the masked word alone
-        // tells such tokens apart, and one odd multiplier keeps them
-        // apart in all 64 bits.
-        hash = detail::first_bytes(word, length) * 0x9e3779b97f4a7c15ull;
-    } else {
-        const std::size_t hashed = length < TOKEN_HASHED_PREFIX ? length : TOKEN_HASHED_PREFIX;
-        std::uint64_t second;
-        std::memcpy(&second, text + 8, 8);
-        std::uint64_t third = 0;
-        if (hashed > 16) {
-            std::memcpy(&third, text + 16, 8);
-            third = detail::first_bytes(third, hashed - 16);
-        } else {
-            second = detail::first_bytes(second, hashed - 8);
-        }
-        hash = word * 0x9e3779b97f4a7c15ull ^ second * 0xc2b2ae3d27d4eb4full ^ third * 0x165667b19e3779f9ull
-            ^ length * 0xff51afd7ed558ccdull;
-        hash ^= hash >> 29;
-        hash *= 0x94d049bb133111ebull;
-    }
-    return static_cast<std::uint32_t>(hash >> 32) | 1u;
+    if (length <= TOKEN_PREFIX_LENGTH)
+        return detail::short_token_hash(detail::first_bytes(word, length));
+    return detail::long_token_hash(text, word, length);
 }
 
 // The hash of a token anywhere (a filter's), lower-cased on the way.

@@ -161,27 +161,35 @@ inline std::uint64_t token_bytes(std::uint64_t word)
     return (letter | digit | percent) & ~word & HIGH_BITS;
 }
 
-// Bit i set when text[i] is a token character, for up to 64 bytes; reads
-// whole 8-byte words, so up to 7 bytes past length must be readable.
+// Bit i set when text[i] is a token character, for 1 to 64 bytes; reads
+// whole 16-byte blocks (8-byte words without SSE2), none starting past the
+// one that holds the last byte, so up to 15 bytes past length must be
+// readable.
 inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 {
     std::uint64_t bits = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time; reads whole 16-byte blocks, which the caller
-    // pads for (the bits past length are cleared below).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = _mm_set1_epi8('a');
-    const __m128i letters = _mm_set1_epi8(25);
-    const __m128i digit_0 = _mm_set1_epi8('0');
-    const __m128i digits = _mm_set1_epi8(9);
+    // Always four loads, those past the text repeating the last block that
+    // holds some of it (their bits are cleared below): a loop ending after
+    // a varying number of blocks would cost a mispredicted branch on most
+    // URLs' last block.
+    const std::size_t last = (length - 1) & ~std::size_t{15};
+    // Ranges by one signed comparison each: biased so that the range starts
+    // at -128, a byte is in it when it is less than -128 + its size.
+    const __m128i letter_bias = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i digit_bias = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
     const __m128i percent = _mm_set1_epi8('%');
-    for (std::size_t i = 0; i < length; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-        const __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, a), letters), zero);
-        const __m128i digit = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, digit_0), digits), zero);
+    const auto block_bits = [&](std::size_t at) QUORVEL_ALWAYS_INLINE {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        const __m128i letter = _mm_cmpgt_epi8(letter_limit, _mm_add_epi8(bytes, letter_bias));
+        const __m128i digit = _mm_cmpgt_epi8(digit_limit, _mm_add_epi8(bytes, digit_bias));
         const __m128i token = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, percent));
-        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(token))) << i;
-    }
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(token)));
+    };
+    bits = block_bits(0) | block_bits(last < 16 ? last : 16) << 16 | block_bits(last < 32 ? last : 32) << 32
+        | block_bits(last) << 48;
 #elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (std::size_t i = 0; i < length; i += 8) {
         std::uint64_t word;
@@ -196,9 +204,7 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
             bits |= std::uint64_t{1} << i;
     }
 #endif
-    if (length < 64)
-        bits &= (std::uint64_t{1} << length) - 1;
-    return bits;
+    return bits & (~std::uint64_t{0} >> (64 - length));
 }
 
 } // namespace
@@ -206,62 +212,74 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
                           const TokenFilter *wanted, std::size_t split, const TokenFilter *wanted_after)
 {
-    std::size_t count = 0;
     const char *base = text.data();
-    const std::size_t n = text.size();
     const TokenFilter::View keep_before = (wanted ? *wanted : TokenFilter::everything()).view();
-    const TokenFilter::View keep_after = (wanted_after ? *wanted_after : wanted ? *wanted : TokenFilter::everything()).view();
-    // Written in any case and kept by counting it: whether a token is
-    // wanted is a coin toss no branch predictor can learn.
-    const auto emit = [&](std::uint32_t hash, std::size_t start) QUORVEL_ALWAYS_INLINE {
-        tokens[count] = hash;
-        positions[count] = static_cast<std::uint32_t>(start);
-        count += (start < split ? keep_before : keep_after).may_contain(hash);
+    const TokenFilter::View keep_after
+        = (wanted_after ? *wanted_after : wanted ? *wanted : TokenFilter::everything()).view();
+    // Written in any case and kept by advancing past it: whether a token is
+    // wanted is a coin toss no branch predictor can learn. Two pointers
+    // rather than a count and two bases: the loop has too few registers.
+    std::uint32_t *token_out = tokens;
+    std::uint32_t *position_out = positions;
+    const auto emit = [&](std::uint32_t hash, std::uint32_t start) QUORVEL_ALWAYS_INLINE {
+        *token_out = hash;
+        *position_out = start;
+        const std::uint32_t kept = (start < split ? keep_before : keep_after).may_contain(hash);
+        token_out += kept;
+        position_out += kept;
     };
-    // Called from three places in the loop below; as a call it would cost
-    // more than its own work.
-    const auto add = [&](std::size_t start, std::size_t end) QUORVEL_ALWAYS_INLINE {
-        const std::size_t length = end - start;
+    const auto add = [&](std::uint32_t start, std::uint32_t end) QUORVEL_ALWAYS_INLINE {
+        const std::uint32_t length = end - start;
+        const char *token = base + start;
+        std::uint64_t word;
+        std::memcpy(&word, token, 8);
+        // Four tokens in five are short; the branch for the others is
+        // cheaper than hashing every token both ways.
         if (length <= TOKEN_PREFIX_LENGTH) {
-            emit(token_hash_at(base + start, length), start);
+            emit(detail::short_token_hash(detail::first_bytes(word, length)), start);
         } else {
-            emit(token_hash_at(base + start, length), start);
-            emit(token_hash_at(base + start, TOKEN_PREFIX_LENGTH), start);
+            emit(detail::long_token_hash(token, word, length), start);
+            emit(detail::short_token_hash(word), start);
         }
     };
-    // 64 bytes at a time, from a bitmap of the token characters. Its edges
-    // (where a byte differs from the one before) are the starts and ends of
-    // tokens in turn: a start at a token byte after none, an end at the
-    // first other byte (or the end of the text). A token that runs past a
-    // block's end is carried into the next one.
+    // 64 bytes at a time, from a bitmap of the token characters: a token
+    // starts at a token byte after none (or the start of the text) and ends
+    // at the first other byte (or the end of the text). Ends are taken in
+    // order, each pairing with the start before it: the next of the start
+    // bits, or the start of the token open at the end of the block before.
+    // Offsets are 32 bits as positions are (URLs are far shorter), which
+    // spares widening each bit index.
+    const auto n = static_cast<std::uint32_t>(text.size());
     std::uint64_t carry = 0; // whether the last byte of the previous block is a token byte
-    std::size_t pending = 0; // where the carried token starts
-    for (std::size_t block = 0; block < n; block += 64) {
-        const std::size_t length = n - block < 64 ? n - block : 64;
+    std::uint32_t start = 0; // where the token the next end closes starts
+    for (std::uint32_t block = 0; block < n; block += 64) {
+        const std::uint32_t length = n - block < 64 ? n - block : 64;
         const std::uint64_t token = token_bitmap(base + block, length);
+        const std::uint64_t before = (token << 1) | carry;
         // In a short (last) block, bit length marks a token ending the text.
-        std::uint64_t edges = token ^ ((token << 1) | carry);
-        if (carry) {
-            if (!edges)
-                continue; // the whole block is inside the carried token
-            add(pending, block + static_cast<unsigned>(__builtin_ctzll(edges)));
-            edges &= edges - 1;
+        std::uint64_t ends = before & ~token;
+        // One start more is taken than the block has when no token runs
+        // past its end, and then bit 63 is no start: the extra bit keeps
+        // that last count of trailing zeros defined.
+        std::uint64_t starts = (token & ~before) | std::uint64_t{1} << 63;
+        // Selected, not branched on: whether a token runs across the block
+        // boundary is no more predictable than any other byte.
+        const std::uint32_t first = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
+        const std::uint32_t open = 0u - static_cast<std::uint32_t>(carry);
+        start = (start & open) | (first & ~open);
+        starts &= starts - 1 + carry;
+        carry = token >> 63; // 0 in a short block: its bits past the text are clear
+        while (ends) {
+            const std::uint32_t end = block + static_cast<std::uint32_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            add(start, end);
+            start = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
+            starts &= starts - 1;
         }
-        while (edges) {
-            const std::size_t start = block + static_cast<unsigned>(__builtin_ctzll(edges));
-            edges &= edges - 1;
-            if (!edges) {
-                pending = start;
-                break;
-            }
-            add(start, block + static_cast<unsigned>(__builtin_ctzll(edges)));
-            edges &= edges - 1;
-        }
-        carry = length == 64 ? token >> 63 : 0;
     }
     if (carry)
-        add(pending, n);
-    return count;
+        add(start, n);
+    return static_cast<std::size_t>(token_out - tokens);
 }
 
 bool is_ip_address(std::string_view host)

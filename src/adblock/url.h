@@ -90,13 +90,14 @@ struct HostSpan
 
 HostSpan find_host(std::string_view url);
 
-// Writes the hash of every token of text (already lower-case) to tokens
-// and where it starts to positions, each token longer than
-// TOKEN_PREFIX_LENGTH followed by the hash of its prefix; returns how many. Both arrays must hold
-// max_tokens(text.size()) entries, and TOKEN_HASH_PADDING bytes must be
-// readable after text's end. With wanted, only the tokens it may contain
-// are written; with wanted_after as well, that set is for the tokens
-// starting at split or later.
+// Writes the hash of every token of text (already lower-case, shorter than
+// 4 GiB as positions are 32 bits) to tokens and where it starts to
+// positions, each token longer than TOKEN_PREFIX_LENGTH followed by the
+// hash of its prefix; returns how many. Both arrays must hold
+// max_tokens(text.size()) entries (entries past the count may be written
+// too), and TOKEN_HASH_PADDING bytes must be readable after text's end.
+// With wanted, only the tokens it may contain are kept; with wanted_after
+// as well, that set is for the tokens starting at split or later.
 std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
                           const TokenFilter *wanted = nullptr, std::size_t split = 0,
                           const TokenFilter *wanted_after = nullptr);

@@ -4,13 +4,21 @@
 #include "adblock/engine.h"
 #include "adblock/filterparser.h"
 #include "adblock/hashing.h"
+#include "adblock/tokenfilter.h"
 #include "adblock/url.h"
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(adblock::LineKind)
 Q_DECLARE_METATYPE(adblock::FilterError)
@@ -28,6 +36,9 @@ private slots:
     void lower_case_matches_reference();
     void tokenizer_matches_reference_data();
     void tokenizer_matches_reference();
+    void tokenizer_edges_data();
+    void tokenizer_edges();
+    void token_hash_keeps_its_values();
     void arbitrary_bytes();
 };
 
@@ -246,6 +257,220 @@ void tst_FilterParser::tokenizer_matches_reference()
         }
         QVERIFY2(tokens == expected_tokens, text.c_str());
         QVERIFY2(positions == expected_positions, text.c_str());
+    }
+}
+
+namespace {
+
+struct Tokens
+{
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::uint32_t> positions;
+};
+
+// One byte at a time, as the filter syntax defines tokens.
+// wanted_after, when given, decides for the tokens starting at split or later.
+Tokens reference_tokens(const std::string &text, const adblock::TokenFilter *wanted, std::size_t split = 0,
+                        const adblock::TokenFilter *wanted_after = nullptr)
+{
+    Tokens out;
+    const auto keep = [&](std::uint32_t hash, std::size_t start) {
+        const adblock::TokenFilter *filter = wanted_after && start >= split ? wanted_after : wanted;
+        if (!filter || filter->may_contain(hash)) {
+            out.hashes.push_back(hash);
+            out.positions.push_back(std::uint32_t(start));
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (!adblock::is_token_char(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && adblock::is_token_char(static_cast<unsigned char>(text[end])))
+            ++end;
+        keep(adblock::token_hash(text.substr(i, end - i)), i);
+        if (end - i > adblock::TOKEN_PREFIX_LENGTH)
+            keep(adblock::token_hash(text.substr(i, adblock::TOKEN_PREFIX_LENGTH)), i);
+        i = end;
+    }
+    return out;
+}
+
+// Text followed by exactly TOKEN_HASH_PADDING zero bytes and then, where
+// the system allows, a page that may not be read: reading one byte too far
+// crashes the test rather than passing unseen.
+class GuardedText
+{
+public:
+    explicit GuardedText(const std::string &text)
+    {
+        const std::size_t size = text.size() + adblock::TOKEN_HASH_PADDING;
+#if defined(__unix__)
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        _mapped = (size + page - 1) / page * page + page;
+        void *memory = mmap(nullptr, _mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            qFatal("mmap failed");
+        _memory = static_cast<char *>(memory);
+        mprotect(_memory + _mapped - page, page, PROT_NONE);
+        _data = _memory + _mapped - page - size;
+#else
+        _owned.resize(size);
+        _data = _owned.data();
+#endif
+        std::memcpy(_data, text.data(), text.size());
+        std::memset(_data + text.size(), 0, adblock::TOKEN_HASH_PADDING);
+        _view = std::string_view(_data, text.size());
+    }
+    ~GuardedText()
+    {
+#if defined(__unix__)
+        munmap(_memory, _mapped);
+#endif
+    }
+    GuardedText(const GuardedText &) = delete;
+    GuardedText &operator=(const GuardedText &) = delete;
+
+    std::string_view view() const { return _view; }
+
+private:
+    char *_data = nullptr;
+    std::string_view _view;
+#if defined(__unix__)
+    char *_memory = nullptr;
+    std::size_t _mapped = 0;
+#else
+    std::vector<char> _owned;
+#endif
+};
+
+} // namespace
+
+void tst_FilterParser::tokenizer_edges_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const auto row = [](const char *name, const std::string &text) {
+        QTest::newRow(name) << QByteArray(text.data(), int(text.size()));
+    };
+    const std::string s = "/";
+    row("empty", "");
+    row("one byte token", "a");
+    row("one separator", "/");
+    row("short text", "ab/cd%9");
+    row("15 bytes ending in a token", "abc/defghij/klm");
+    row("8 bytes", "abcdefgh");
+    row("9 bytes", "abcdefghi");
+    row("16 bytes", "abcdefghijklmnop");
+    row("17 bytes", "abcdefghijklmnopq");
+    row("24 bytes", "/" + std::string(24, 'x') + "/");
+    row("25 bytes", "/" + std::string(25, 'y') + "/");
+    row("40 bytes", "/" + std::string(40, 'z') + "?");
+    row("lengths 8 9 16 17 24 25 in a row",
+        "abcdefgh/abcdefghi/abcdefghijklmnop/abcdefghijklmnopq/" + std::string(24, 'k') + "/"
+            + std::string(25, 'm'));
+    row("token on the last byte of a block", std::string(63, '/') + "a/b");
+    row("token on the first byte of a block", std::string(64, '/') + "ab/");
+    row("token across a block end", std::string(60, '/') + "abcdefgh/");
+    row("long token across a block end", std::string(55, '/') + "abcdefghijklmnopqrstu/");
+    row("token filling a block", "/" + std::string(62, 'q') + "/" + std::string(64, 'r') + "/x");
+    row("token across a whole block", std::string(10, '/') + std::string(150, 'w') + "/v");
+    row("64 bytes ending in a token", std::string(60, '/') + "abcd");
+    row("128 token bytes", std::string(128, 'a'));
+    row("65 bytes, a token ending the text", std::string(64, '/') + "a");
+    row("separators on block ends", "a" + std::string(62, '/') + "b" + "c" + std::string(62, '/') + "d");
+    std::string alternating;
+    for (int i = 0; i < 130; ++i)
+        alternating += i % 2 ? "/" : "a";
+    row("a token every other byte", alternating);
+    row("bytes beyond ASCII split tokens", "ab\x80" "cd\xff" "ef%20gh");
+}
+
+void tst_FilterParser::tokenizer_edges()
+{
+    // Tokens at the places where the tokenizer switches between 16- and
+    // 64-byte blocks, the token carried from one block to the next and the
+    // hash's word boundaries, with and without a filter of wanted tokens:
+    // the same tokens as one byte at a time, in the same order, and no
+    // byte read past the padding.
+    QFETCH(QByteArray, text);
+    const std::string plain = text.toStdString();
+    const GuardedText guarded(plain);
+
+    const Tokens all = reference_tokens(plain, nullptr);
+    adblock::TokenFilter some;
+    some.reset(all.hashes.size() + 1);
+    for (std::size_t i = 0; i < all.hashes.size(); i += 2)
+        some.add(all.hashes[i]);
+
+    // The other half, for the tokens past a split in the middle.
+    adblock::TokenFilter others;
+    others.reset(all.hashes.size() + 1);
+    for (std::size_t i = 1; i < all.hashes.size(); i += 2)
+        others.add(all.hashes[i]);
+    const std::size_t middle = plain.size() / 2;
+
+    struct Case
+    {
+        const adblock::TokenFilter *wanted;
+        std::size_t split;
+        const adblock::TokenFilter *wanted_after;
+    };
+    const Case cases[] = {{nullptr, 0, nullptr}, {&some, 0, nullptr}, {&some, middle, &others}};
+    for (const Case &with : cases) {
+        const Tokens expected = reference_tokens(plain, with.wanted, with.split, with.wanted_after);
+        std::vector<std::uint32_t> hashes(adblock::max_tokens(plain.size()), 0);
+        std::vector<std::uint32_t> positions(hashes.size(), 0);
+        const std::size_t count = adblock::tokenize_into(guarded.view(), hashes.data(), positions.data(), with.wanted,
+                                                         with.split, with.wanted_after);
+        QVERIFY(count <= hashes.size());
+        hashes.resize(count);
+        positions.resize(count);
+        QCOMPARE(hashes, expected.hashes);
+        QCOMPARE(positions, expected.positions);
+    }
+}
+
+void tst_FilterParser::token_hash_keeps_its_values()
+{
+    // Filters are filed under these hashes and URLs looked up by them: the
+    // values themselves must not change. Computed here byte by byte from
+    // their definition: the first 8 bytes for short tokens; the first 24
+    // bytes (in three words) and the length, mixed, for longer ones.
+    const auto word_at = [](const std::string &text, std::size_t from, std::size_t to) {
+        std::uint64_t word = 0;
+        for (std::size_t i = from; i < to && i < text.size(); ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * (i - from));
+        return word;
+    };
+    std::mt19937 random(7);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789%";
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string token(length, ' ');
+            for (char &c : token)
+                c = letters[random() % letters.size()];
+            std::uint64_t hash;
+            if (length <= 8) {
+                hash = word_at(token, 0, length) * 0x9e3779b97f4a7c15ull;
+            } else {
+                const std::size_t hashed = std::min<std::size_t>(length, 24);
+                hash = word_at(token, 0, 8) * 0x9e3779b97f4a7c15ull ^ word_at(token, 8, std::min<std::size_t>(hashed, 16)) * 0xc2b2ae3d27d4eb4full
+                    ^ word_at(token, 16, hashed) * 0x165667b19e3779f9ull ^ length * 0xff51afd7ed558ccdull;
+                hash ^= hash >> 29;
+                hash *= 0x94d049bb133111ebull;
+            }
+            const std::uint32_t expected = static_cast<std::uint32_t>(hash >> 32) | 1u;
+            QCOMPARE(adblock::token_hash(token), expected);
+            // Upper case hashes as lower case.
+            std::string upper = token;
+            for (char &c : upper)
+                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            QCOMPARE(adblock::token_hash(upper), expected);
+            // In place, followed by other bytes than zeros.
+            const std::string in_text = token + "/xyzxyzxyzxyzxyzxyzxyz";
+            QCOMPARE(adblock::token_hash_at(in_text.data(), length), expected);
+        }
     }
 }
 
