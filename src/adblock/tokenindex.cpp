@@ -277,7 +277,11 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     // list order.
     std::vector<std::uint32_t> run_of(placements.size());
     std::vector<std::array<std::uint32_t, KIND_COUNT>> run_sizes;
-    std::vector<bool> run_past_host; // whether a token past the host may be the run's key
+    // What any of a run's filters applies to; whether a token past the
+    // host may be its key, and how many such runs there are.
+    std::vector<std::uint16_t> run_applies;
+    std::vector<std::uint8_t> run_past_host;
+    std::size_t runs_past_host = 0;
     {
         Histogram run_numbers(placements.size());
         std::vector<std::uint32_t> keys_by_run;
@@ -286,7 +290,8 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             std::uint32_t run = run_numbers.count(key);
             if (run == 0) {
                 run_sizes.push_back({});
-                run_past_host.push_back(false);
+                run_applies.push_back(0);
+                run_past_host.push_back(0);
                 keys_by_run.push_back(key);
                 run = static_cast<std::uint32_t>(run_sizes.size());
                 run_numbers.set(key, run);
@@ -301,8 +306,12 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             }
             run_of[p] = run - 1;
             ++sizes[placements[p].kind];
-            if (!placements[p].host_only)
-                run_past_host[run - 1] = true;
+            const NetworkFilter &filter = filters[placements[p].id];
+            run_applies[run - 1] |= applies_word(filter.types, filter.options);
+            if (!placements[p].host_only && !run_past_host[run - 1]) {
+                run_past_host[run - 1] = 1;
+                ++runs_past_host;
+            }
         }
         _key_count = run_sizes.size();
 
@@ -318,7 +327,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
         // Sized as for twice its keys: still small, and it is asked for
         // most of a URL's tokens, each false yes costing a look-up in the
         // large slot table.
-        _path_key_filter.reset(2 * static_cast<std::size_t>(std::count(run_past_host.begin(), run_past_host.end(), true)));
+        _path_key_filter.reset(2 * runs_past_host);
         std::uint32_t offset = 0;
         for (std::size_t r = 0; r < run_sizes.size(); ++r) {
             std::size_t at = _slot_of(keys_by_run[r]);
@@ -327,6 +336,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             Slot &slot = _slots[at];
             slot.key = keys_by_run[r];
             slot.begin = offset;
+            slot.applies = run_applies[r];
             _key_filter.add(slot.key);
             if (run_past_host[r])
                 _path_key_filter.add(slot.key);
@@ -366,10 +376,6 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     _candidates.resize(_filters.size());
     for (std::size_t i = 0; i < _filters.size(); ++i)
         _candidates[i] = candidate_of(_filters[i]);
-    for (Slot &slot : _slots) {
-        for (std::uint32_t i = slot.begin; i < slot.run_end(KIND_COUNT - 1); ++i)
-            slot.applies |= _candidates[i].applies;
-    }
 }
 
 TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
