@@ -56,9 +56,7 @@ inline std::uint64_t first_bytes(std::uint64_t word, std::size_t n)
 {
     return word & FIRST_BYTES_MASKS[n];
 }
-} // namespace detail
 
-namespace detail {
 // The hash of a token of at most TOKEN_PREFIX_LENGTH bytes, given as a
 // word holding its bytes and zeros after them. Token bytes are never 0, so
 // the masked word alone tells such tokens apart, and one odd multiplier

@@ -62,9 +62,7 @@ public:
         return all;
     }
 
-
 private:
-
     // Never empty, so a look-up needs no test for it: a filter not yet
     // sized is one word of zero bits.
     std::vector<std::uint64_t> _words = std::vector<std::uint64_t>(1, 0);

@@ -206,60 +206,6 @@ void tst_FilterParser::lower_case_matches_reference()
     }
 }
 
-void tst_FilterParser::tokenizer_matches_reference_data()
-{
-    QTest::addColumn<QByteArray>("letters");
-    QTest::addColumn<int>("max_length");
-    QTest::newRow("short tokens") << QByteArray("abcz09%/.-_?=&:^~\x80\xff") << 200;
-    // Tokens that run across one or more whole 64-byte blocks.
-    QTest::newRow("long tokens") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789%abcdefghijklmnopqrstuvwxyz/")
-                                 << 400;
-}
-
-void tst_FilterParser::tokenizer_matches_reference()
-{
-    // The tokenizer reads 8 and 64 bytes at a time; a byte-by-byte reading
-    // must find the same tokens at the same places, whatever the lengths.
-    QFETCH(QByteArray, letters);
-    QFETCH(int, max_length);
-    std::mt19937 random(1234);
-    const std::string alphabet = letters.toStdString();
-    for (int round = 0; round < 3000; ++round) {
-        std::string text(random() % unsigned(max_length), ' ');
-        for (char &c : text)
-            c = alphabet[random() % alphabet.size()];
-        std::string padded = text + std::string(adblock::TOKEN_HASH_PADDING, '\0');
-        const std::string_view view(padded.data(), text.size());
-
-        std::vector<std::uint32_t> tokens(adblock::max_tokens(view.size()));
-        std::vector<std::uint32_t> positions(tokens.size());
-        const std::size_t count = adblock::tokenize_into(view, tokens.data(), positions.data());
-        tokens.resize(count);
-        positions.resize(count);
-
-        std::vector<std::uint32_t> expected_tokens;
-        std::vector<std::uint32_t> expected_positions;
-        for (std::size_t i = 0; i < text.size();) {
-            if (!adblock::is_token_char(static_cast<unsigned char>(text[i]))) {
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < text.size() && adblock::is_token_char(static_cast<unsigned char>(text[end])))
-                ++end;
-            expected_tokens.push_back(adblock::token_hash(text.substr(i, end - i)));
-            expected_positions.push_back(std::uint32_t(i));
-            if (end - i > adblock::TOKEN_PREFIX_LENGTH) {
-                expected_tokens.push_back(adblock::token_hash(text.substr(i, adblock::TOKEN_PREFIX_LENGTH)));
-                expected_positions.push_back(std::uint32_t(i));
-            }
-            i = end;
-        }
-        QVERIFY2(tokens == expected_tokens, text.c_str());
-        QVERIFY2(positions == expected_positions, text.c_str());
-    }
-}
-
 namespace {
 
 struct Tokens
@@ -296,6 +242,47 @@ Tokens reference_tokens(const std::string &text, const adblock::TokenFilter *wan
     }
     return out;
 }
+
+} // namespace
+
+void tst_FilterParser::tokenizer_matches_reference_data()
+{
+    QTest::addColumn<QByteArray>("letters");
+    QTest::addColumn<int>("max_length");
+    QTest::newRow("short tokens") << QByteArray("abcz09%/.-_?=&:^~\x80\xff") << 200;
+    // Tokens that run across one or more whole 64-byte blocks.
+    QTest::newRow("long tokens") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789%abcdefghijklmnopqrstuvwxyz/")
+                                 << 400;
+}
+
+void tst_FilterParser::tokenizer_matches_reference()
+{
+    // The tokenizer reads 8 and 64 bytes at a time; a byte-by-byte reading
+    // must find the same tokens at the same places, whatever the lengths.
+    QFETCH(QByteArray, letters);
+    QFETCH(int, max_length);
+    std::mt19937 random(1234);
+    const std::string alphabet = letters.toStdString();
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % unsigned(max_length), ' ');
+        for (char &c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::string padded = text + std::string(adblock::TOKEN_HASH_PADDING, '\0');
+        const std::string_view view(padded.data(), text.size());
+
+        std::vector<std::uint32_t> tokens(adblock::max_tokens(view.size()));
+        std::vector<std::uint32_t> positions(tokens.size());
+        const std::size_t count = adblock::tokenize_into(view, tokens.data(), positions.data());
+        tokens.resize(count);
+        positions.resize(count);
+
+        const Tokens expected = reference_tokens(text, nullptr);
+        QVERIFY2(tokens == expected.hashes, text.c_str());
+        QVERIFY2(positions == expected.positions, text.c_str());
+    }
+}
+
+namespace {
 
 // Text followed by exactly TOKEN_HASH_PADDING zero bytes and then, where
 // the system allows, a page that may not be read: reading one byte too far
