@@ -230,17 +230,10 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
     };
     const auto add = [&](std::uint32_t start, std::uint32_t end) QUORVEL_ALWAYS_INLINE {
         const std::uint32_t length = end - start;
-        const char *token = base + start;
         std::uint64_t word;
-        std::memcpy(&word, token, 8);
-        // Four tokens in five are short; the branch for the others is
-        // cheaper than hashing every token both ways.
-        if (length <= TOKEN_PREFIX_LENGTH) {
-            emit(detail::short_token_hash(detail::first_bytes(word, length)), start);
-        } else {
-            emit(detail::long_token_hash(token, word, length), start);
-            emit(detail::short_token_hash(word), start);
-        }
+        std::memcpy(&word, base + start, 8);
+        emit(detail::prefix_hash(detail::first_bytes(word, length < TOKEN_PREFIX_LENGTH ? length : TOKEN_PREFIX_LENGTH)),
+             start);
     };
     // 64 bytes at a time, from a bitmap of the token characters: a token
     // starts at a token byte after none (or the start of the text) and ends

@@ -92,8 +92,7 @@ HostSpan find_host(std::string_view url);
 
 // Writes the hash of every token of text (already lower-case, shorter than
 // 4 GiB as positions are 32 bits) to tokens and where it starts to
-// positions, each token longer than TOKEN_PREFIX_LENGTH followed by the
-// hash of its prefix; returns how many. Both arrays must hold
+// positions; returns how many. Both arrays must hold
 // max_tokens(text.size()) entries (entries past the count may be written
 // too), and TOKEN_HASH_PADDING bytes must be readable after text's end.
 // With wanted, only the tokens it may contain are kept; with wanted_after

@@ -94,6 +94,14 @@ void tst_FilterEngine::decisions_data()
     row("capital in the last byte", "/bannerads/topX", "https://a.com/bannerads/topx.png", page, "other", true);
     row("wildcard past eight bytes", "/bannerads/*/top", "https://a.com/bannerads/x/top", page, "other", true);
     row("wildcard past eight bytes, no match", "/bannerads/*/top", "https://a.com/bannerads/top", page, "other", false);
+    // Tokens are looked up by their first eight bytes: words that share
+    // them are told apart by the pattern.
+    row("long token", "||advertisement.net^", "https://advertisement.net/x", page, "other", true);
+    row("long token, longer in the url", "||advertisement.net^", "https://advertisements.net/x", page, "other", false);
+    row("long token, same first eight", "||advertisement.net^", "https://advertising.net/x", page, "other", false);
+    row("long token, only its first eight", "||advertisement.net^", "https://advertis.net/x", page, "other", false);
+    row("long token among its namesakes", "/advertisement/",
+        "https://a.com/advertising/advertise/advertisements/advertisement/", page, "other", true);
     row("two separators in one eight", "/ad^x^", "https://a.com/ad/x/", page, "other", true);
     row("two separators in one eight, no match", "/ad^x^", "https://a.com/ad/xy", page, "other", false);
     row("separators in two eights", "/ad^banner-top^", "https://a.com/ad/banner-top/", page, "other", true);

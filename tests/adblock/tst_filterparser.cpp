@@ -236,8 +236,6 @@ Tokens reference_tokens(const std::string &text, const adblock::TokenFilter *wan
         while (end < text.size() && adblock::is_token_char(static_cast<unsigned char>(text[end])))
             ++end;
         keep(adblock::token_hash(text.substr(i, end - i)), i);
-        if (end - i > adblock::TOKEN_PREFIX_LENGTH)
-            keep(adblock::token_hash(text.substr(i, adblock::TOKEN_PREFIX_LENGTH)), i);
         i = end;
     }
     return out;
@@ -422,12 +420,12 @@ void tst_FilterParser::token_hash_keeps_its_values()
 {
     // Filters are filed under these hashes and URLs looked up by them: the
     // values themselves must not change. Computed here byte by byte from
-    // their definition: the first 8 bytes for short tokens; the first 24
-    // bytes (in three words) and the length, mixed, for longer ones.
-    const auto word_at = [](const std::string &text, std::size_t from, std::size_t to) {
+    // their definition: the token's first 8 bytes (fewer when it is
+    // shorter), as one word, times an odd constant.
+    const auto first_word = [](const std::string &text) {
         std::uint64_t word = 0;
-        for (std::size_t i = from; i < to && i < text.size(); ++i)
-            word |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * (i - from));
+        for (std::size_t i = 0; i < 8 && i < text.size(); ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
         return word;
     };
     std::mt19937 random(7);
@@ -437,16 +435,7 @@ void tst_FilterParser::token_hash_keeps_its_values()
             std::string token(length, ' ');
             for (char &c : token)
                 c = letters[random() % letters.size()];
-            std::uint64_t hash;
-            if (length <= 8) {
-                hash = word_at(token, 0, length) * 0x9e3779b97f4a7c15ull;
-            } else {
-                const std::size_t hashed = std::min<std::size_t>(length, 24);
-                hash = word_at(token, 0, 8) * 0x9e3779b97f4a7c15ull ^ word_at(token, 8, std::min<std::size_t>(hashed, 16)) * 0xc2b2ae3d27d4eb4full
-                    ^ word_at(token, 16, hashed) * 0x165667b19e3779f9ull ^ length * 0xff51afd7ed558ccdull;
-                hash ^= hash >> 29;
-                hash *= 0x94d049bb133111ebull;
-            }
+            const std::uint64_t hash = first_word(token) * 0x9e3779b97f4a7c15ull;
             const std::uint32_t expected = static_cast<std::uint32_t>(hash >> 32) | 1u;
             QCOMPARE(adblock::token_hash(token), expected);
             // Upper case hashes as lower case.
