@@ -273,10 +273,12 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
                       fallback[kind], _has_host_keys);
     }
 
-    // Keys in order of first sight; under each key a run per kind, each in
-    // list order.
+    // Keys in order of first sight; under each key a run per kind, with
+    // the filters that apply to "other" requests first (see _visit()), each
+    // part in list order.
     std::vector<std::uint32_t> run_of(placements.size());
     std::vector<std::array<std::uint32_t, KIND_COUNT>> run_sizes;
+    std::vector<std::array<std::uint32_t, KIND_COUNT>> run_other_sizes;
     // What any of a run's filters applies to; whether a token past the
     // host may be its key, and how many such runs there are.
     std::vector<std::uint16_t> run_applies;
@@ -290,6 +292,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             std::uint32_t run = run_numbers.count(key);
             if (run == 0) {
                 run_sizes.push_back({});
+                run_other_sizes.push_back({});
                 run_applies.push_back(0);
                 run_past_host.push_back(0);
                 keys_by_run.push_back(key);
@@ -307,6 +310,7 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
             run_of[p] = run - 1;
             ++sizes[placements[p].kind];
             const NetworkFilter &filter = filters[placements[p].id];
+            run_other_sizes[run - 1][placements[p].kind] += applies_to_other(filter);
             run_applies[run - 1] |= applies_word(filter.types, filter.options);
             if (!placements[p].host_only && !run_past_host[run - 1]) {
                 run_past_host[run - 1] = 1;
@@ -344,7 +348,9 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
                 const std::uint32_t run_begin = offset;
                 offset += run_sizes[r][kind];
                 slot.ends[kind] = static_cast<std::uint16_t>(offset - slot.begin);
-                run_sizes[r][kind] = run_begin; // now the run's write cursor
+                // Now the write cursors of the run's two parts.
+                run_sizes[r][kind] = run_begin + run_other_sizes[r][kind];
+                run_other_sizes[r][kind] = run_begin;
             }
         }
     }
@@ -359,13 +365,17 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     for (std::size_t p = 0; p < placements.size(); ++p) {
         if (run_of[p] == NO_RUN)
             continue;
-        NetworkFilter &copy = _filters[run_sizes[run_of[p]][placements[p].kind]++];
-        copy = filters[placements[p].id];
+        const NetworkFilter &filter = filters[placements[p].id];
+        auto &cursors = applies_to_other(filter) ? run_other_sizes : run_sizes;
+        NetworkFilter &copy = _filters[cursors[run_of[p]][placements[p].kind]++];
+        copy = filter;
         copy.key_offset = placements[p].key_offset;
     }
     std::uint32_t at = static_cast<std::uint32_t>(placed);
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _fallback[kind] = at;
+        std::stable_partition(fallback[kind].begin(), fallback[kind].end(),
+                              [&](std::uint32_t id) { return applies_to_other(filters[id]); });
         for (const std::uint32_t id : fallback[kind]) {
             _filters[at] = filters[id];
             _filters[at++].key_offset = NetworkFilter::NO_KEY_OFFSET;

@@ -121,6 +121,7 @@ private:
     {
         return static_cast<std::uint16_t>(types | (options & option::ANY_PARTY) << 10);
     }
+    static bool applies_to_other(const NetworkFilter &filter) { return filter.types & type::OTHER; }
 
     // What a run's filters are first sorted out by, apart from the filters
     // so that passing over the many that do not apply reads a few cache
@@ -140,7 +141,7 @@ private:
     std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }
     const Slot *_find(std::uint32_t key) const;
     template<typename Accept>
-    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
+    const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted, std::uint32_t other,
                                 const char *url_lower, Request::TokenPlaces places, Accept &accept) const;
 
     std::vector<NetworkFilter> _filters; // runs by key and kind, then the fallback runs
@@ -188,15 +189,25 @@ inline bool TokenIndex::_head_at(const Candidate &candidate, const char *url_low
 }
 
 // Once per run of candidates; as a call it costs as much as a short run.
+// other: type::OTHER for a request of that type, else 0.
 template<typename Accept>
 QUORVEL_ALWAYS_INLINE inline const NetworkFilter *TokenIndex::_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted,
-                                        const char *url_lower, Request::TokenPlaces places, Accept &accept) const
+                                        std::uint32_t other, const char *url_lower,
+                                        Request::TokenPlaces places, Accept &accept) const
 {
     const Candidate *candidates = _candidates.data();
     for (std::uint32_t i = begin; i != end; ++i) {
         const Candidate &candidate = candidates[i];
-        if ((candidate.applies & wanted) == wanted && _head_at(candidate, url_lower, places)
-            && accept(_filters[i], places))
+        if ((candidate.applies & wanted) != wanted) {
+            // A run lists its filters for "other" requests first, the type
+            // the browser asks with: past them such a request has none
+            // left, and the filters for other types it would pass over are
+            // most of those it would look at.
+            if ((candidate.applies & other) != other)
+                break;
+            continue;
+        }
+        if (_head_at(candidate, url_lower, places) && accept(_filters[i], places))
             return &_filters[i];
     }
     return nullptr;
@@ -210,6 +221,7 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
         return nullptr;
     const std::uint32_t wanted
         = applies_word(request.type(), request.third_party() ? option::THIRD_PARTY : option::FIRST_PARTY);
+    const std::uint32_t other = request.type() & type::OTHER;
     const char *url_lower = request.url_lower().data();
     for (std::size_t i = 0; i < count; ++i) {
         const Found &entry = found[i];
@@ -221,10 +233,10 @@ const NetworkFilter *TokenIndex::find(Kind kind, const Request &request, const s
             continue;
         const std::uint32_t places = entry.place_count <= Request::MAX_PLACES ? entry.place_count : 0;
         if (const NetworkFilter *filter
-            = _visit(begin, end, wanted, url_lower, Request::TokenPlaces{entry.places, places}, accept))
+            = _visit(begin, end, wanted, other, url_lower, Request::TokenPlaces{entry.places, places}, accept))
             return filter;
     }
-    return _visit(_fallback[kind], _fallback[kind + 1], wanted, url_lower, Request::TokenPlaces{}, accept);
+    return _visit(_fallback[kind], _fallback[kind + 1], wanted, other, url_lower, Request::TokenPlaces{}, accept);
 }
 
 } // namespace adblock

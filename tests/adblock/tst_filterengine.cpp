@@ -163,6 +163,17 @@ void tst_FilterEngine::decisions_data()
 
     // Types.
     row("type option against other", "||ads.net^$script", "https://ads.net/x.js", page, "other", false);
+    // Filters under one key, or with no key, in any order of types.
+    row("other after other types", "||ads.net^$script\n||ads.net^$image\n||ads.net^$~script", "https://ads.net/x",
+        page, "other", true);
+    row("script among other types", "||ads.net^$other\n||ads.net^$image\n||ads.net^$script", "https://ads.net/x",
+        page, "script", true);
+    row("exception for other after other types", "||ads.net^\n@@||ads.net^$image\n@@||ads.net^$other",
+        "https://ads.net/x", page, "other", false);
+    row("keyless, other after other types", "$image,third-party\n$third-party", "https://ads.net/x", page, "other",
+        true);
+    row("keyless, image after script", "$script,third-party\n$image,third-party", "https://ads.net/x", page, "image",
+        true);
     row("type option", "||ads.net^$script", "https://ads.net/x.js", page, "script", true);
     row("negated type", "||ads.net^$~image", "https://ads.net/x.png", page, "image", false);
     row("negated type, other", "||ads.net^$~image", "https://ads.net/x", page, "other", true);
