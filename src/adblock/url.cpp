@@ -209,23 +209,34 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 
 } // namespace
 
-namespace {
-
-// Tokenizes text[from, to) into tokens and positions (offsets in text),
-// keeping the tokens keep may contain; returns where the output ends. No
-// token may run across to.
-QUORVEL_ALWAYS_INLINE inline std::uint32_t *tokenize_range(const char *text, std::uint32_t from, std::uint32_t to,
-                                                          TokenFilter::View keep, std::uint32_t *token_out,
-                                                          std::uint32_t *positions)
+std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
+                          const TokenFilter *wanted, std::size_t split, const TokenFilter *wanted_after)
 {
+    const char *base = text.data();
+    const TokenFilter::View keep_before = (wanted ? *wanted : TokenFilter::everything()).view();
+    const TokenFilter::View keep_after
+        = (wanted_after ? *wanted_after : wanted ? *wanted : TokenFilter::everything()).view();
+    const auto n = static_cast<std::uint32_t>(text.size());
+    // The tokens that end at middle or before are tested against the first
+    // set, the others against the second; a token open at split belongs to
+    // the first. The ends of a block are divided between the two by a mask,
+    // not chosen from per token: that branch would be mispredicted where
+    // the host ends.
+    auto middle = static_cast<std::uint32_t>(split < n ? split : n);
+    if (middle > 0) {
+        while (middle < n && is_token_char(static_cast<unsigned char>(base[middle]))
+               && is_token_char(static_cast<unsigned char>(base[middle - 1])))
+            ++middle;
+    }
     // Written in any case and kept by advancing past it: whether a token is
     // wanted is a coin toss no branch predictor can learn. Two pointers
     // rather than a count and two bases: the loop has too few registers.
+    std::uint32_t *token_out = tokens;
     std::uint32_t *position_out = positions;
-    const auto add = [&](std::uint32_t start, std::uint32_t end) QUORVEL_ALWAYS_INLINE {
+    const auto add = [&](std::uint32_t start, std::uint32_t end, TokenFilter::View keep) QUORVEL_ALWAYS_INLINE {
         const std::uint32_t length = end - start;
         std::uint64_t word;
-        std::memcpy(&word, text + start, 8);
+        std::memcpy(&word, base + start, 8);
         const std::uint32_t hash
             = detail::prefix_hash(detail::first_bytes(word, length < TOKEN_PREFIX_LENGTH ? length : TOKEN_PREFIX_LENGTH));
         *token_out = hash;
@@ -235,65 +246,57 @@ QUORVEL_ALWAYS_INLINE inline std::uint32_t *tokenize_range(const char *text, std
         position_out += kept;
     };
     // 64 bytes at a time, from a bitmap of the token characters: a token
-    // starts at a token byte after none (or the start of the range) and
-    // ends at the first other byte (or the end of the range). Ends are
-    // taken in order, each pairing with the start before it: the next of
-    // the start bits, or the start of the token open at the end of the
-    // block before. Offsets are 32 bits as positions are (URLs are far
-    // shorter), which spares widening each bit index.
+    // starts at a token byte after none (or the start of the text) and ends
+    // at the first other byte (or the end of the text). Ends are taken in
+    // order, each pairing with the start before it: the next of the start
+    // bits, or the start of the token open at the end of the block before.
+    // Offsets are 32 bits as positions are (URLs are far shorter), which
+    // spares widening each bit index.
     std::uint64_t carry = 0; // whether the last byte of the previous block is a token byte
     std::uint32_t start = 0; // where the token the next end closes starts
-    for (std::uint32_t block = from; block < to; block += 64) {
-        const std::uint32_t length = to - block < 64 ? to - block : 64;
-        const std::uint64_t token = token_bitmap(text + block, length);
+    std::uint64_t starts = 0;
+    const auto take = [&](std::uint64_t ends, std::uint32_t block, TokenFilter::View keep) QUORVEL_ALWAYS_INLINE {
+        while (ends) {
+            const std::uint32_t end = block + static_cast<std::uint32_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            add(start, end, keep);
+            start = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
+            starts &= starts - 1;
+        }
+    };
+    const auto next_block = [&](std::uint32_t block) QUORVEL_ALWAYS_INLINE {
+        const std::uint32_t length = n - block < 64 ? n - block : 64;
+        const std::uint64_t token = token_bitmap(base + block, length);
         const std::uint64_t before = (token << 1) | carry;
-        // In a short (last) block, bit length marks a token ending the range.
-        std::uint64_t ends = before & ~token;
         // One start more is taken than the block has when no token runs
         // past its end, and then bit 63 is no start: the extra bit keeps
         // that last count of trailing zeros defined.
-        std::uint64_t starts = (token & ~before) | std::uint64_t{1} << 63;
+        starts = (token & ~before) | std::uint64_t{1} << 63;
         // Selected, not branched on: whether a token runs across the block
         // boundary is no more predictable than any other byte.
         const std::uint32_t first = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
         const std::uint32_t open = 0u - static_cast<std::uint32_t>(carry);
         start = (start & open) | (first & ~open);
         starts &= starts - 1 + carry;
-        carry = token >> 63; // 0 in a short block: its bits past the range are clear
-        while (ends) {
-            const std::uint32_t end = block + static_cast<std::uint32_t>(__builtin_ctzll(ends));
-            ends &= ends - 1;
-            add(start, end);
-            start = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
-            starts &= starts - 1;
-        }
+        carry = token >> 63; // 0 in a short block: its bits past the text are clear
+        // In a short (last) block, bit length marks a token ending the text.
+        return before & ~token;
+    };
+    std::uint32_t block = 0;
+    // The blocks up to middle's, usually the first alone.
+    for (; block < n && block <= middle; block += 64) {
+        const std::uint64_t ends = next_block(block);
+        // The bits of the ends at middle or before.
+        const std::uint32_t below = middle + 1 - block;
+        const std::uint64_t first_set = below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
+        take(ends & first_set, block, keep_before);
+        take(ends & ~first_set, block, keep_after);
     }
+    for (; block < n; block += 64)
+        take(next_block(block), block, keep_after);
     if (carry)
-        add(start, to);
-    return token_out;
-}
-
-} // namespace
-
-std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uint32_t *positions,
-                          const TokenFilter *wanted, std::size_t split, const TokenFilter *wanted_after)
-{
-    const TokenFilter::View keep_before = (wanted ? *wanted : TokenFilter::everything()).view();
-    const TokenFilter::View keep_after
-        = (wanted_after ? *wanted_after : wanted ? *wanted : TokenFilter::everything()).view();
-    const auto n = static_cast<std::uint32_t>(text.size());
-    // Two runs, each with its own set, rather than a choice per token: which
-    // set a token is tested against would be a branch mispredicted where the
-    // host ends. A token open at split belongs to the first run.
-    auto middle = static_cast<std::uint32_t>(split < n ? split : n);
-    if (middle > 0) {
-        while (middle < n && is_token_char(static_cast<unsigned char>(text[middle]))
-               && is_token_char(static_cast<unsigned char>(text[middle - 1])))
-            ++middle;
-    }
-    std::uint32_t *out = tokenize_range(text.data(), 0, middle, keep_before, tokens, positions);
-    out = tokenize_range(text.data(), middle, n, keep_after, out, positions + (out - tokens));
-    return static_cast<std::size_t>(out - tokens);
+        add(start, n, start < middle ? keep_before : keep_after);
+    return static_cast<std::size_t>(token_out - tokens);
 }
 
 bool is_ip_address(std::string_view host)
