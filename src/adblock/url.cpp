@@ -228,22 +228,18 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
                && is_token_char(static_cast<unsigned char>(base[middle - 1])))
             ++middle;
     }
-    // Written in any case and kept by advancing past it: whether a token is
-    // wanted is a coin toss no branch predictor can learn. Two pointers
-    // rather than a count and two bases: the loop has too few registers.
-    std::uint32_t *token_out = tokens;
-    std::uint32_t *position_out = positions;
+    // Written in any case and kept by counting it: whether a token is
+    // wanted is a coin toss no branch predictor can learn.
+    std::size_t count = 0;
     const auto add = [&](std::uint32_t start, std::uint32_t end, TokenFilter::View keep) QUORVEL_ALWAYS_INLINE {
         const std::uint32_t length = end - start;
         std::uint64_t word;
         std::memcpy(&word, base + start, 8);
         const std::uint32_t hash
             = detail::prefix_hash(detail::first_bytes(word, length < TOKEN_PREFIX_LENGTH ? length : TOKEN_PREFIX_LENGTH));
-        *token_out = hash;
-        *position_out = start;
-        const std::uint32_t kept = keep.may_contain(hash);
-        token_out += kept;
-        position_out += kept;
+        tokens[count] = hash;
+        positions[count] = start;
+        count += keep.may_contain(hash);
     };
     // 64 bytes at a time, from a bitmap of the token characters: a token
     // starts at a token byte after none (or the start of the text) and ends
@@ -296,7 +292,7 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
         take(next_block(block), block, keep_after);
     if (carry)
         add(start, n, start < middle ? keep_before : keep_after);
-    return static_cast<std::size_t>(token_out - tokens);
+    return count;
 }
 
 bool is_ip_address(std::string_view host)
