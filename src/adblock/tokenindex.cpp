@@ -448,10 +448,18 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     const Slot *slots = _slots.data();
     const std::uint32_t *tokens = request.tokens();
     const std::uint32_t *positions = request.token_positions();
+    // The slot table, the candidates and the filters are megabytes, read
+    // at random: their lines are asked for ahead, so that the misses of
+    // one key overlap those of the others rather than wait on them (and
+    // on the branches between).
+    for (std::size_t i = 0; i < request.token_count(); ++i)
+        __builtin_prefetch(&slots[_slot_of(tokens[i])]);
     for (std::size_t i = 0; i < request.token_count(); ++i) {
         const Slot *slot = _find(tokens[i]);
         if (!slot)
             continue;
+        __builtin_prefetch(&_candidates[slot->begin]);
+        __builtin_prefetch(&_filters[slot->begin]);
         SeenEntry &mark = seen.at[static_cast<std::size_t>(slot - slots) & 255];
         // Any entry a mark names is inside the buffer, which only grows.
         const bool repeat = (mark.request == stamp) & (out[mark.entry].slot == slot);
