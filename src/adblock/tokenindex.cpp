@@ -103,51 +103,41 @@ std::size_t table_bits_for(std::size_t entries)
 class Histogram
 {
 public:
-    explicit Histogram(std::size_t entries)
-        : _bits(table_bits_for(entries)), _keys(std::size_t{1} << _bits, 0), _counts(_keys.size(), 0)
-    {
-    }
+    explicit Histogram(std::size_t entries) : _bits(table_bits_for(entries)), _entries(std::size_t{1} << _bits) {}
     void add(std::uint32_t key)
     {
-        const std::size_t mask = _keys.size() - 1;
-        for (std::size_t slot = (key * 0x9e3779b1u) >> (32 - _bits);; slot = (slot + 1) & mask) {
-            if (_keys[slot] == key) {
-                ++_counts[slot];
-                return;
-            }
-            if (_keys[slot] == 0) {
-                _keys[slot] = key;
-                _counts[slot] = 1;
-                return;
-            }
-        }
+        Entry &entry = _entries[_place_of(key)];
+        entry.key = key;
+        ++entry.count;
     }
     void set(std::uint32_t key, std::uint32_t value)
     {
-        const std::size_t mask = _keys.size() - 1;
-        for (std::size_t slot = (key * 0x9e3779b1u) >> (32 - _bits);; slot = (slot + 1) & mask) {
-            if (_keys[slot] == key || _keys[slot] == 0) {
-                _keys[slot] = key;
-                _counts[slot] = value;
-                return;
-            }
-        }
+        Entry &entry = _entries[_place_of(key)];
+        entry.key = key;
+        entry.count = value;
     }
-    std::uint32_t count(std::uint32_t key) const
+    std::uint32_t count(std::uint32_t key) const { return _entries[_place_of(key)].count; }
+
+private:
+    // A key and its number side by side: the tables are larger than the
+    // caches, and each look-up then costs one miss, not two.
+    struct Entry
     {
-        const std::size_t mask = _keys.size() - 1;
+        std::uint32_t key = 0;
+        std::uint32_t count = 0;
+    };
+    // Where the key's entry is, or the empty one where it would go.
+    std::size_t _place_of(std::uint32_t key) const
+    {
+        const std::size_t mask = _entries.size() - 1;
         for (std::size_t slot = (key * 0x9e3779b1u) >> (32 - _bits);; slot = (slot + 1) & mask) {
-            if (_keys[slot] == key)
-                return _counts[slot];
-            if (_keys[slot] == 0)
-                return 0;
+            if (_entries[slot].key == key || _entries[slot].key == 0)
+                return slot;
         }
     }
 
-private:
     std::size_t _bits;
-    std::vector<std::uint32_t> _keys;
-    std::vector<std::uint32_t> _counts;
+    std::vector<Entry> _entries;
 };
 
 constexpr std::uint32_t NO_RUN = ~std::uint32_t{0};
