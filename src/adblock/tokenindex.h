@@ -136,6 +136,7 @@ private:
         std::uint8_t head_length = 0;
     };
     static Candidate candidate_of(const NetworkFilter &filter);
+    struct Build;
     static bool _head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places);
 
     std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }
