@@ -110,7 +110,6 @@ struct Placement
 {
     std::uint32_t run;
     std::uint32_t id;
-    std::uint16_t key_offset;
     std::uint8_t kind;
     bool other; // applies to "other" requests (see TokenIndex::_visit())
 };
@@ -121,10 +120,15 @@ struct Placement
 struct Run
 {
     std::uint32_t key = 0;
+    // The list position of the filter the run was made for, which orders
+    // the runs; once they are laid out, where the run begins.
+    std::uint32_t place = 0;
     std::uint16_t applies = 0; // what any of the filters applies to
     bool past_host = false;    // whether a token past the host may be the key
-    std::uint32_t sizes[TokenIndex::KIND_COUNT] = {};
-    std::uint32_t other_sizes[TokenIndex::KIND_COUNT] = {}; // of which apply to "other" requests
+    // A run holds at most MAX_RUN filters: sixteen bits are enough. Once
+    // laid out, the write cursors, from where the run begins.
+    std::uint16_t sizes[TokenIndex::KIND_COUNT] = {};
+    std::uint16_t other_sizes[TokenIndex::KIND_COUNT] = {}; // of which apply to "other" requests
 };
 
 // A "||" filter whose key token follows nothing but host characters in
@@ -144,12 +148,59 @@ bool key_in_host(const NetworkFilter &filter, std::uint32_t offset)
     return true;
 }
 
+// Makes each filters[i] what filters[sources[i]] was, for the places i of
+// sources, and drops the others; sources is left in any state.
+//
+// Where the array has room, the filters are moved where they lie, so that
+// the index keeps the list's array as its own instead of a copy of a few
+// megabytes, every page of which would have to be faulted in. In the
+// index's order most filters stay or move towards the end, so a pass from
+// the last place to the first finds each of them still where it was, and
+// where it goes already taken care of; the few that move the other way
+// (filters joining the run of a key first used earlier in the list) are
+// set aside before.
+void arrange_filters(std::vector<NetworkFilter> &filters, std::vector<std::uint32_t> &sources)
+{
+    constexpr std::uint32_t SET_ASIDE = 1u << 31;
+    const std::size_t count = sources.size();
+    const std::size_t size = std::max(count, filters.size());
+    std::size_t set_aside = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        set_aside += sources[i] > i;
+    if (size > filters.capacity() || filters.capacity() - count > count / 8 || size >= SET_ASIDE
+        || set_aside > count / 4) {
+        std::vector<NetworkFilter> arranged;
+        arranged.reserve(count);
+        for (const std::uint32_t source : sources)
+            arranged.push_back(filters[source]);
+        filters = std::move(arranged);
+        return;
+    }
+    std::vector<NetworkFilter> aside;
+    aside.reserve(set_aside);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (sources[i] > i) {
+            aside.push_back(filters[sources[i]]);
+            sources[i] = SET_ASIDE | static_cast<std::uint32_t>(aside.size() - 1);
+        }
+    }
+    filters.resize(size);
+    for (std::size_t i = count; i-- > 0;) {
+        const std::uint32_t source = sources[i];
+        if (source & SET_ASIDE)
+            filters[i] = aside[source & ~SET_ASIDE];
+        else if (source != i)
+            filters[i] = filters[source];
+    }
+    filters.resize(count);
+}
+
 } // namespace
 
 // The state of one build, from the filters' tokens to their runs.
 struct TokenIndex::Build
 {
-    const std::vector<NetworkFilter> &filters;
+    std::vector<NetworkFilter> &filters;
     // Every filter's tokens, kind after kind, kept flat so that placing
     // the filters need not tokenize again. Offsets in the pattern go with
     // each token; a regular expression's tokens have none.
@@ -184,22 +235,26 @@ struct TokenIndex::Build
         if (key.run == 0) {
             runs.push_back(Run{});
             runs.back().key = key.key;
+            runs.back().place = id;
             key.run = static_cast<std::uint32_t>(runs.size());
         }
         Run &run = runs[key.run - 1];
-        if (run.sizes[0] + run.sizes[1] + run.sizes[2] == TokenIndex::MAX_RUN) {
+        if (std::uint32_t{run.sizes[0]} + run.sizes[1] + run.sizes[2] == TokenIndex::MAX_RUN) {
             // No list has that many filters under one token; one that does
             // has the rest scanned for every request.
             crowded[kind].push_back(id);
             return;
         }
-        const NetworkFilter &filter = filters[id];
+        NetworkFilter &filter = filters[id];
+        // A filter has one key, or the hosts of its pages, all without an
+        // offset: it can carry it from here to each of its places.
+        filter.key_offset = key_offset;
         const bool other = applies_to_other(filter);
         ++run.sizes[kind];
         run.other_sizes[kind] += other;
         run.applies |= applies_word(filter.types, filter.options);
         run.past_host |= !host_only;
-        placements.push_back({key.run - 1, id, key_offset, kind, other});
+        placements.push_back({key.run - 1, id, kind, other});
     }
 
     // Chooses the keys of the filters of one kind (pass 2 of the header),
@@ -259,7 +314,7 @@ struct TokenIndex::Build
     }
 };
 
-void TokenIndex::build(const std::vector<NetworkFilter> &filters,
+void TokenIndex::build(std::vector<NetworkFilter> filters,
                        const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
@@ -283,14 +338,18 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     index.placements.reserve(filter_total);
     index.runs.reserve(filter_total);
     std::size_t first = 0;
+    // Where the runs made while placing each kind end.
+    std::size_t run_ends[KIND_COUNT] = {};
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _filter_counts[kind] = ids[kind].size();
+        run_ends[kind] = index.runs.size();
         if (ids[kind].empty())
             continue;
         if (first > 0)
             table.clear_counts();
         index.place(ids[kind], first, static_cast<std::uint8_t>(kind), table, domain_hashes, domains);
         first += ids[kind].size();
+        run_ends[kind] = index.runs.size();
     }
     _has_host_keys = index.has_host_keys;
 
@@ -314,11 +373,23 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     // of a URL's tokens, each false yes costing a look-up in the large
     // slot table.
     _path_key_filter.reset(2 * runs_past_host);
+    // The runs in the list order of the filters they were made for, so
+    // that most filters move only a little from their place in the list
+    // (see arrange_filters()). The runs made for each kind are in that
+    // order already: they are merged.
+    std::size_t next[KIND_COUNT];
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
+        next[kind] = kind == 0 ? 0 : run_ends[kind - 1];
     std::uint32_t offset = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (r + AHEAD < runs.size())
-            __builtin_prefetch(&_slots[_slot_of(runs[r + AHEAD].key)]);
-        Run &run = runs[r];
+        std::size_t from = KIND_COUNT;
+        for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+            if (next[kind] < run_ends[kind] && (from == KIND_COUNT || runs[next[kind]].place < runs[next[from]].place))
+                from = kind;
+        }
+        Run &run = runs[next[from]++];
+        if (next[from] + AHEAD < run_ends[from])
+            __builtin_prefetch(&_slots[_slot_of(runs[next[from] + AHEAD].key)]);
         std::size_t at = _slot_of(run.key);
         while (_slots[at].key != 0)
             at = (at + 1) & (_slots.size() - 1);
@@ -329,48 +400,44 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
         _key_filter.add(slot.key);
         if (run.past_host)
             _path_key_filter.add(slot.key);
+        run.place = offset;
+        std::uint16_t end = 0;
         for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-            const std::uint32_t run_begin = offset;
-            offset += run.sizes[kind];
-            slot.ends[kind] = static_cast<std::uint16_t>(offset - slot.begin);
-            run.sizes[kind] = run_begin + run.other_sizes[kind];
-            run.other_sizes[kind] = run_begin;
+            const std::uint16_t kind_begin = end;
+            end = static_cast<std::uint16_t>(end + run.sizes[kind]);
+            slot.ends[kind] = end;
+            run.sizes[kind] = static_cast<std::uint16_t>(kind_begin + run.other_sizes[kind]);
+            run.other_sizes[kind] = kind_begin;
         }
+        offset += end;
     }
 
-    // Which placement goes where, then the copies written in that order:
-    // an array of four-byte indexes takes the scattered writes, the large
-    // filter array none.
+    // Which filter goes where: the placed ones by run, then each kind's
+    // fallback filters.
     const std::vector<Placement> &placements = index.placements;
-    std::vector<std::uint32_t> order(placements.size());
-    for (std::size_t p = 0; p < placements.size(); ++p) {
-        Run &run = runs[placements[p].run];
-        std::uint32_t &cursor
-            = placements[p].other ? run.other_sizes[placements[p].kind] : run.sizes[placements[p].kind];
-        order[cursor++] = static_cast<std::uint32_t>(p);
+    std::vector<std::uint32_t> sources(placements.size());
+    for (const Placement &placement : placements) {
+        Run &run = runs[placement.run];
+        std::uint16_t &cursor = placement.other ? run.other_sizes[placement.kind] : run.sizes[placement.kind];
+        sources[run.place + cursor++] = placement.id;
     }
-    std::size_t total = placements.size();
-    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
-        total += index.keyless[kind].size() + index.crowded[kind].size();
-    _filters.reserve(total);
-    _candidates.reserve(total);
-    const auto add_filter = [&](std::uint32_t id, std::uint16_t key_offset) {
-        _filters.push_back(filters[id]);
-        _filters.back().key_offset = key_offset;
-        _candidates.push_back(candidate_of(_filters.back()));
-    };
-    for (const std::uint32_t p : order)
-        add_filter(placements[p].id, placements[p].key_offset);
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-        _fallback[kind] = static_cast<std::uint32_t>(_filters.size());
+        _fallback[kind] = static_cast<std::uint32_t>(sources.size());
         std::vector<std::uint32_t> &fallback = index.keyless[kind];
         fallback.insert(fallback.end(), index.crowded[kind].begin(), index.crowded[kind].end());
         std::stable_partition(fallback.begin(), fallback.end(),
                               [&](std::uint32_t id) { return applies_to_other(filters[id]); });
         for (const std::uint32_t id : fallback)
-            add_filter(id, NetworkFilter::NO_KEY_OFFSET);
+            filters[id].key_offset = NetworkFilter::NO_KEY_OFFSET;
+        sources.insert(sources.end(), fallback.begin(), fallback.end());
     }
-    _fallback[KIND_COUNT] = static_cast<std::uint32_t>(_filters.size());
+    _fallback[KIND_COUNT] = static_cast<std::uint32_t>(sources.size());
+
+    arrange_filters(filters, sources);
+    _filters = std::move(filters);
+    _candidates.reserve(_filters.size());
+    for (const NetworkFilter &filter : _filters)
+        _candidates.push_back(candidate_of(filter));
 }
 
 TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)
