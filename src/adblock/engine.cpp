@@ -72,8 +72,7 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     }
 
     const FilterTables &tables = _set._tables;
-    _index.build(filters, ids, tables.domain_hashes, tables.domains);
-    // The index holds its own copies now.
+    _index.build(std::move(filters), ids, tables.domain_hashes, tables.domains);
     filters = std::vector<NetworkFilter>();
 
     _stats.important = ids[TokenIndex::IMPORTANT].size();

@@ -130,6 +130,23 @@ PatternChars pattern_chars(std::string_view pattern)
     return result;
 }
 
+// "||", a host name in lower case, "^" and nothing else: the shape of most
+// lines of a list ("||ads.example.com^"). What the whole parse makes of
+// such a line is known without its searches: a literal host-anchored
+// pattern, followed by a separator, for every type and party.
+bool is_plain_host_filter(std::string_view line)
+{
+    if (line.size() < 4 || line[0] != '|' || line[1] != '|' || line.back() != '^')
+        return false;
+    for (std::size_t i = 2; i + 1 < line.size(); ++i) {
+        // Letters, digits and "_-.%": none of them has a meaning in a
+        // pattern.
+        if (detail::CHAR_CLASS[static_cast<unsigned char>(line[i])] & (detail::SEPARATOR_CHAR | detail::UPPER_CHAR))
+            return false;
+    }
+    return true;
+}
+
 bool is_regex_literal(std::string_view s)
 {
     return s.size() >= 3 && s.front() == '/' && s.back() == '/';
@@ -193,6 +210,13 @@ std::string_view filter_error_name(FilterError error)
 
 LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
 {
+    if (is_plain_host_filter(raw_line)) {
+        out = NetworkFilter{};
+        out.text = raw_line;
+        out.pattern = raw_line.substr(2);
+        out.options = option::HOST_ANCHOR | option::LITERAL_THEN_SEPARATOR | option::ANY_PARTY;
+        return {LineKind::Network, FilterError::None};
+    }
     const std::string_view line = trim(raw_line);
     if (line.empty())
         return {LineKind::Blank, FilterError::None};

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace adblock {
 
 namespace {
@@ -131,6 +135,76 @@ bool literal_matches(std::string_view pattern, OptionMask options, std::string_v
     return url.find(pattern) != NO_MATCH;
 }
 
+// Adds the token at [start, end) of the pattern if any URL the pattern
+// matches has it, or a token it starts (see pattern_tokens()).
+inline void add_pattern_token(std::string_view pattern, OptionMask options, std::size_t start, std::size_t end,
+                              bool left_bounded, bool right_bounded, std::vector<std::uint32_t> &tokens,
+                              std::vector<std::uint32_t> *offsets)
+{
+    // A token open on the right still starts a URL token that is at least
+    // as long: a long enough one gives its prefix.
+    if (!left_bounded || !(right_bounded || end - start >= TOKEN_PREFIX_LENGTH))
+        return;
+    const std::size_t length = right_bounded ? end - start : TOKEN_PREFIX_LENGTH;
+    // Patterns are lower-case and padded unless case-sensitive.
+    tokens.push_back((options & option::MATCH_CASE) ? token_hash(pattern.substr(start, length))
+                                                    : token_hash_at(pattern.data() + start, length));
+    if (offsets)
+        offsets->push_back(static_cast<std::uint32_t>(start));
+}
+
+#if defined(__SSE2__)
+// pattern_tokens() for a lower-case pattern shorter than 64 bytes, padded
+// as parsed patterns are: one bitmap of its token bytes and one of its
+// "*" bytes, from at most four 16-byte loads.
+void short_pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
+                          std::vector<std::uint32_t> *offsets)
+{
+    const std::size_t n = pattern.size();
+    if (n == 0)
+        return;
+    const char *text = pattern.data();
+    // The last block may reach into the padding; bits past the pattern are
+    // cleared below.
+    const std::size_t last = (n - 1) & ~std::size_t{15};
+    const __m128i letter_bias = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    const __m128i digit_bias = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
+    std::uint64_t token = 0;
+    std::uint64_t star = 0;
+    for (std::size_t block = 0; block <= last; block += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + block));
+        // Ranges by one signed comparison each, biased to start at -128.
+        const __m128i letter = _mm_cmpgt_epi8(letter_limit, _mm_add_epi8(bytes, letter_bias));
+        const __m128i digit = _mm_cmpgt_epi8(digit_limit, _mm_add_epi8(bytes, digit_bias));
+        const __m128i percent = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'));
+        token |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), percent))))
+            << block;
+        star |= static_cast<std::uint64_t>(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))))
+            << block;
+    }
+    const std::uint64_t in_pattern = (std::uint64_t{1} << n) - 1;
+    token &= in_pattern;
+    star &= in_pattern;
+    // What bounds a token: the byte before its start, or before the pattern
+    // a start or host anchor; the byte at its end, or past the pattern an
+    // end anchor. Bit i of open_before: the token starting at i is open on
+    // the left; of open_at: one ending at i is open on the right.
+    const std::uint64_t open_before
+        = star << 1 | ((options & (option::START_ANCHOR | option::HOST_ANCHOR)) ? 0 : 1);
+    const std::uint64_t open_at = star | ((options & option::END_ANCHOR) ? 0 : std::uint64_t{1} << n);
+    // Bit n is clear, so every token ends inside the bitmap.
+    for (std::uint64_t starts = token & ~(token << 1) & ~open_before; starts; starts &= starts - 1) {
+        const auto start = static_cast<std::size_t>(__builtin_ctzll(starts));
+        const std::size_t end = start + static_cast<std::size_t>(__builtin_ctzll(~(token >> start)));
+        add_pattern_token(pattern, options, start, end, true, !(open_at >> end & 1), tokens, offsets);
+    }
+}
+#endif
+
 } // namespace
 
 bool pattern_matches(std::string_view pattern, OptionMask options, std::string_view url,
@@ -229,6 +303,14 @@ bool pattern_matches_at(std::string_view pattern, OptionMask options, std::strin
 void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
                     std::vector<std::uint32_t> *offsets)
 {
+#if defined(__SSE2__)
+    // Most patterns are short and lower-case: their token and "*" bytes are
+    // found sixteen at a time.
+    if (pattern.size() < 64 && !(options & option::MATCH_CASE)) {
+        short_pattern_tokens(pattern, options, tokens, offsets);
+        return;
+    }
+#endif
     const std::size_t n = pattern.size();
     std::size_t i = 0;
     while (i < n) {
@@ -243,17 +325,7 @@ void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<st
             ? pattern[start - 1] != '*'
             : (options & (option::START_ANCHOR | option::HOST_ANCHOR)) != 0;
         const bool right_bounded = i < n ? pattern[i] != '*' : (options & option::END_ANCHOR) != 0;
-        // A token open on the right still starts a URL token that is at
-        // least as long: a long enough one gives its prefix.
-        const std::size_t length = right_bounded ? i - start : TOKEN_PREFIX_LENGTH;
-        if (left_bounded && (right_bounded || i - start >= TOKEN_PREFIX_LENGTH)) {
-            // Patterns are lower-case and padded unless case-sensitive.
-            tokens.push_back((options & option::MATCH_CASE)
-                                 ? token_hash(pattern.substr(start, length))
-                                 : token_hash_at(pattern.data() + start, length));
-            if (offsets)
-                offsets->push_back(static_cast<std::uint32_t>(start));
-        }
+        add_pattern_token(pattern, options, start, i, left_bounded, right_bounded, tokens, offsets);
     }
 }
 

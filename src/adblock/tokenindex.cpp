@@ -1,6 +1,7 @@
 // Building the token index.
 #include "adblock/tokenindex.h"
 
+#include "adblock/keytable.h"
 #include "adblock/lazyregex.h"
 #include "adblock/pattern.h"
 #include "adblock/url.h"
@@ -54,6 +55,9 @@ std::vector<PenaltyEntry> make_penalties()
 
 // Looked up for every token of every filter at build time: an open
 // addressing table, a third full, instead of a search of the sorted list.
+// In front of it one bit per hash of its tokens' high bits, two kilobytes
+// that stay in the fastest cache, answers for nearly all tokens, which
+// have no penalty, without a probe of the 32 KB table.
 class PenaltyTable
 {
 public:
@@ -64,10 +68,13 @@ public:
             while (_slots[slot].hash != 0)
                 slot = (slot + 1) & (SIZE - 1);
             _slots[slot] = entry;
+            _listed[_bit_of(entry.hash) / 64] |= std::uint64_t{1} << (_bit_of(entry.hash) % 64);
         }
     }
     std::uint32_t penalty(std::uint32_t token) const
     {
+        if (!(_listed[_bit_of(token) / 64] >> (_bit_of(token) % 64) & 1))
+            return 0;
         for (std::size_t slot = _slot_of(token);; slot = (slot + 1) & (SIZE - 1)) {
             if (_slots[slot].hash == token)
                 return _slots[slot].penalty;
@@ -78,8 +85,12 @@ public:
 
 private:
     static constexpr std::size_t SIZE = 4096; // over twice the 1,400 entries
+    static constexpr std::size_t LISTED_BITS = 16384;
     static std::size_t _slot_of(std::uint32_t token) { return (token * 0x9e3779b1u) >> 20; }
+    // Token hashes' high bits are well mixed already.
+    static std::size_t _bit_of(std::uint32_t token) { return token >> 18; }
     PenaltyEntry _slots[SIZE] = {};
+    std::uint64_t _listed[LISTED_BITS / 64] = {};
 };
 
 std::uint64_t penalty_of(std::uint32_t token)
@@ -88,69 +99,36 @@ std::uint64_t penalty_of(std::uint32_t token)
     return penalties.penalty(token);
 }
 
-std::size_t table_bits_for(std::size_t entries)
-{
-    // Room for every entry being distinct with a quarter to spare; in a
-    // list most tokens recur, so the table ends up far emptier than that.
-    std::size_t bits = 4;
-    while ((std::size_t{1} << bits) < entries + entries / 4 + 1)
-        ++bits;
-    return bits;
-}
+// Placed filters and their keys' runs ask for table lines this many
+// look-ups ahead, so that the misses of several look-ups overlap.
+constexpr std::size_t AHEAD = 16;
 
-// A table used while building: token -> a number (how many filters have
-// the token; later, which run a key's filters go to).
-class Histogram
-{
-public:
-    explicit Histogram(std::size_t entries) : _bits(table_bits_for(entries)), _entries(std::size_t{1} << _bits) {}
-    void add(std::uint32_t key)
-    {
-        Entry &entry = _entries[_place_of(key)];
-        entry.key = key;
-        ++entry.count;
-    }
-    void set(std::uint32_t key, std::uint32_t value)
-    {
-        Entry &entry = _entries[_place_of(key)];
-        entry.key = key;
-        entry.count = value;
-    }
-    std::uint32_t count(std::uint32_t key) const { return _entries[_place_of(key)].count; }
-
-private:
-    // A key and its number side by side: the tables are larger than the
-    // caches, and each look-up then costs one miss, not two.
-    struct Entry
-    {
-        std::uint32_t key = 0;
-        std::uint32_t count = 0;
-    };
-    // Where the key's entry is, or the empty one where it would go.
-    std::size_t _place_of(std::uint32_t key) const
-    {
-        const std::size_t mask = _entries.size() - 1;
-        for (std::size_t slot = (key * 0x9e3779b1u) >> (32 - _bits);; slot = (slot + 1) & mask) {
-            if (_entries[slot].key == key || _entries[slot].key == 0)
-                return slot;
-        }
-    }
-
-    std::size_t _bits;
-    std::vector<Entry> _entries;
-};
-
-constexpr std::uint32_t NO_RUN = ~std::uint32_t{0};
-
+// A filter filed under a key, in the order filters are placed: kind by
+// kind, each in list order (a filter filed under the hosts of its pages
+// once for each).
 struct Placement
 {
-    std::uint32_t key;
+    std::uint32_t run;
     std::uint32_t id;
-    std::uint16_t key_offset;
     std::uint8_t kind;
-    // Whether a URL's token can only be this filter's key when it starts
-    // in the URL's host (see TokenIndex::path_keys()).
-    bool host_only;
+    bool other; // applies to "other" requests (see TokenIndex::_visit())
+};
+
+// What the build learns of a key's filters, keys in order of first sight.
+// Once the runs are laid out, sizes and other_sizes become the write
+// cursors of each kind's two parts.
+struct Run
+{
+    std::uint32_t key = 0;
+    // The list position of the filter the run was made for, which orders
+    // the runs; once they are laid out, where the run begins.
+    std::uint32_t place = 0;
+    std::uint16_t applies = 0; // what any of the filters applies to
+    bool past_host = false;    // whether a token past the host may be the key
+    // A run holds at most MAX_RUN filters: sixteen bits are enough. Once
+    // laid out, the write cursors, from where the run begins.
+    std::uint16_t sizes[TokenIndex::KIND_COUNT] = {};
+    std::uint16_t other_sizes[TokenIndex::KIND_COUNT] = {}; // of which apply to "other" requests
 };
 
 // A "||" filter whose key token follows nothing but host characters in
@@ -170,80 +148,173 @@ bool key_in_host(const NetworkFilter &filter, std::uint32_t offset)
     return true;
 }
 
-// Chooses each filter's keys (pass 2 above) for the filters of one kind.
-void place_filters(const std::vector<NetworkFilter> &filters, const std::vector<std::uint32_t> &ids,
-                   std::uint8_t kind, const std::vector<std::uint64_t> &domain_hashes,
-                   const std::vector<FilterDomains> &domains, std::vector<Placement> &placements,
-                   std::vector<std::uint32_t> &fallback, bool &has_host_keys)
+// Makes each filters[i] what filters[sources[i]] was, for the places i of
+// sources, and drops the others; sources is left in any state.
+//
+// Where the array has room, the filters are moved where they lie, so that
+// the index keeps the list's array as its own instead of a copy of a few
+// megabytes, every page of which would have to be faulted in. In the
+// index's order most filters stay or move towards the end, so a pass from
+// the last place to the first finds each of them still where it was, and
+// where it goes already taken care of; the few that move the other way
+// (filters joining the run of a key first used earlier in the list) are
+// set aside before.
+void arrange_filters(std::vector<NetworkFilter> &filters, std::vector<std::uint32_t> &sources)
 {
-    // Every filter's tokens, kept flat so the second pass need not
-    // tokenize again. Offsets in the pattern go with each token; a regular
-    // expression's tokens have none.
-    std::vector<std::uint32_t> tokens;
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> token_begin;
-    tokens.reserve(ids.size() * 3);
-    offsets.reserve(ids.size() * 3);
-    token_begin.reserve(ids.size() + 1);
-    for (const std::uint32_t id : ids) {
-        token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
-        const NetworkFilter &filter = filters[id];
-        if (filter.options & option::REGEX) {
-            regex_tokens(filter.pattern, tokens);
-            offsets.resize(tokens.size(), NetworkFilter::NO_KEY_OFFSET);
-        } else {
-            pattern_tokens(filter.pattern, filter.options, tokens, &offsets);
+    constexpr std::uint32_t SET_ASIDE = 1u << 31;
+    const std::size_t count = sources.size();
+    const std::size_t size = std::max(count, filters.size());
+    std::size_t set_aside = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        set_aside += sources[i] > i;
+    if (size > filters.capacity() || filters.capacity() - count > count / 8 || size >= SET_ASIDE
+        || set_aside > count / 4) {
+        std::vector<NetworkFilter> arranged;
+        arranged.reserve(count);
+        for (const std::uint32_t source : sources)
+            arranged.push_back(filters[source]);
+        filters = std::move(arranged);
+        return;
+    }
+    std::vector<NetworkFilter> aside;
+    aside.reserve(set_aside);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (sources[i] > i) {
+            aside.push_back(filters[sources[i]]);
+            sources[i] = SET_ASIDE | static_cast<std::uint32_t>(aside.size() - 1);
         }
     }
-    token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
-
-    Histogram histogram(tokens.size());
-    for (const std::uint32_t token : tokens)
-        histogram.add(token);
-
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const std::uint32_t id = ids[i];
-        const NetworkFilter &filter = filters[id];
-        std::uint32_t best = 0;
-        std::uint32_t best_offset = NetworkFilter::NO_KEY_OFFSET;
-        std::uint64_t best_cost = ~std::uint64_t{0};
-        for (std::uint32_t t = token_begin[i]; t < token_begin[i + 1]; ++t) {
-            const std::uint64_t cost = histogram.count(tokens[t]) + penalty_of(tokens[t]);
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = tokens[t];
-                best_offset = offsets[t];
-            }
-        }
-        const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
-        const bool has_pages = from && from->include_count > 0;
-        // A filter limited to some pages is better filed under their hosts
-        // than under a token nearly every URL has ("com", "www", one
-        // letter): it is then looked at for those pages' requests only.
-        if (best != 0 && !(has_pages && best_cost >= ONE_CHAR_PENALTY)) {
-            // Only a token in the first segment (before any "*") is at a
-            // fixed place from the start of a match.
-            std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
-            if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
-                && filter.pattern.find('*') >= best_offset)
-                key_offset = static_cast<std::uint16_t>(best_offset);
-            placements.push_back({best, id, key_offset, kind, key_in_host(filter, best_offset)});
-            continue;
-        }
-        if (has_pages) {
-            for (std::uint32_t d = 0; d < from->include_count; ++d)
-                placements.push_back(
-                    {host_key(domain_hashes[from->begin + d]), id, NetworkFilter::NO_KEY_OFFSET, kind, true});
-            has_host_keys = true;
-            continue;
-        }
-        fallback.push_back(id);
+    filters.resize(size);
+    for (std::size_t i = count; i-- > 0;) {
+        const std::uint32_t source = sources[i];
+        if (source & SET_ASIDE)
+            filters[i] = aside[source & ~SET_ASIDE];
+        else if (source != i)
+            filters[i] = filters[source];
     }
+    filters.resize(count);
 }
 
 } // namespace
 
-void TokenIndex::build(const std::vector<NetworkFilter> &filters,
+// The state of one build, from the filters' tokens to their runs.
+struct TokenIndex::Build
+{
+    std::vector<NetworkFilter> &filters;
+    // Every filter's tokens, kind after kind, kept flat so that placing
+    // the filters need not tokenize again. Offsets in the pattern go with
+    // each token; a regular expression's tokens have none.
+    std::vector<std::uint32_t> tokens;
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> token_begin; // of each filter, and one past the last
+    std::vector<Placement> placements;
+    std::vector<Run> runs;
+    // The filters of each kind with no key, and those a crowded key had no
+    // room left for: every request scans them.
+    std::array<std::vector<std::uint32_t>, TokenIndex::KIND_COUNT> keyless;
+    std::array<std::vector<std::uint32_t>, TokenIndex::KIND_COUNT> crowded;
+    bool has_host_keys = false;
+
+    void tokenize(const std::vector<std::uint32_t> &ids)
+    {
+        for (const std::uint32_t id : ids) {
+            token_begin.push_back(static_cast<std::uint32_t>(tokens.size()));
+            const NetworkFilter &filter = filters[id];
+            if (filter.options & option::REGEX) {
+                regex_tokens(filter.pattern, tokens);
+                offsets.resize(tokens.size(), NetworkFilter::NO_KEY_OFFSET);
+            } else {
+                pattern_tokens(filter.pattern, filter.options, tokens, &offsets);
+            }
+        }
+    }
+
+    void add_placement(KeyTable::Entry &key, std::uint32_t id, std::uint16_t key_offset, std::uint8_t kind,
+                       bool host_only)
+    {
+        if (key.run == 0) {
+            runs.push_back(Run{});
+            runs.back().key = key.key;
+            runs.back().place = id;
+            key.run = static_cast<std::uint32_t>(runs.size());
+        }
+        Run &run = runs[key.run - 1];
+        if (std::uint32_t{run.sizes[0]} + run.sizes[1] + run.sizes[2] == TokenIndex::MAX_RUN) {
+            // No list has that many filters under one token; one that does
+            // has the rest scanned for every request.
+            crowded[kind].push_back(id);
+            return;
+        }
+        NetworkFilter &filter = filters[id];
+        // A filter has one key, or the hosts of its pages, all without an
+        // offset: it can carry it from here to each of its places.
+        filter.key_offset = key_offset;
+        const bool other = applies_to_other(filter);
+        ++run.sizes[kind];
+        run.other_sizes[kind] += other;
+        run.applies |= applies_word(filter.types, filter.options);
+        run.past_host |= !host_only;
+        placements.push_back({key.run - 1, id, kind, other});
+    }
+
+    // Chooses the keys of the filters of one kind (pass 2 of the header),
+    // whose tokens start at token_begin[first].
+    void place(const std::vector<std::uint32_t> &ids, std::size_t first, std::uint8_t kind, KeyTable &table,
+               const std::vector<std::uint64_t> &domain_hashes, const std::vector<FilterDomains> &domains)
+    {
+        const std::uint32_t kind_end = token_begin[first + ids.size()];
+        for (std::uint32_t t = token_begin[first]; t < kind_end; ++t) {
+            if (t + AHEAD < kind_end)
+                table.prefetch(tokens[t + AHEAD]);
+            ++table.insert(tokens[t]).count;
+        }
+
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::uint32_t id = ids[i];
+            const NetworkFilter &filter = filters[id];
+            KeyTable::Entry *best = nullptr;
+            std::uint32_t best_offset = NetworkFilter::NO_KEY_OFFSET;
+            std::uint64_t best_cost = ~std::uint64_t{0};
+            for (std::uint32_t t = token_begin[first + i]; t < token_begin[first + i + 1]; ++t) {
+                if (t + AHEAD < kind_end)
+                    table.prefetch(tokens[t + AHEAD]);
+                KeyTable::Entry &entry = table.find(tokens[t]);
+                const std::uint64_t cost = entry.count + penalty_of(tokens[t]);
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best = &entry;
+                    best_offset = offsets[t];
+                }
+            }
+            const DomainList *from = filter.domains ? &domains[filter.domains].from : nullptr;
+            const bool has_pages = from && from->include_count > 0;
+            // A filter limited to some pages is better filed under their
+            // hosts than under a token nearly every URL has ("com", "www",
+            // one letter): it is then looked at for those pages' requests
+            // only.
+            if (best && !(has_pages && best_cost >= ONE_CHAR_PENALTY)) {
+                // Only a token in the first segment (before any "*") is at
+                // a fixed place from the start of a match.
+                std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
+                if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
+                    && filter.pattern.find('*') >= best_offset)
+                    key_offset = static_cast<std::uint16_t>(best_offset);
+                add_placement(*best, id, key_offset, kind, key_in_host(filter, best_offset));
+                continue;
+            }
+            if (has_pages) {
+                for (std::uint32_t d = 0; d < from->include_count; ++d)
+                    add_placement(table.insert(host_key(domain_hashes[from->begin + d])), id,
+                                  NetworkFilter::NO_KEY_OFFSET, kind, true);
+                has_host_keys = true;
+                continue;
+            }
+            keyless[kind].push_back(id);
+        }
+    }
+};
+
+void TokenIndex::build(std::vector<NetworkFilter> filters,
                        const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
@@ -251,131 +322,122 @@ void TokenIndex::build(const std::vector<NetworkFilter> &filters,
     static std::atomic<std::uint64_t> builds{0};
     *this = TokenIndex();
     _id = ++builds;
-    std::vector<Placement> placements;
-    std::array<std::vector<std::uint32_t>, KIND_COUNT> fallback;
+
+    Build index{filters, {}, {}, {}, {}, {}, {}, {}, false};
     std::size_t filter_total = 0;
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
         filter_total += ids[kind].size();
-    placements.reserve(filter_total);
+    index.tokens.reserve(filter_total * 3);
+    index.offsets.reserve(filter_total * 3);
+    index.token_begin.reserve(filter_total + 1);
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
+        index.tokenize(ids[kind]);
+    index.token_begin.push_back(static_cast<std::uint32_t>(index.tokens.size()));
+
+    KeyTable table(index.tokens.size());
+    index.placements.reserve(filter_total);
+    index.runs.reserve(filter_total);
+    std::size_t first = 0;
+    // Where the runs made while placing each kind end.
+    std::size_t run_ends[KIND_COUNT] = {};
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _filter_counts[kind] = ids[kind].size();
-        place_filters(filters, ids[kind], static_cast<std::uint8_t>(kind), domain_hashes, domains, placements,
-                      fallback[kind], _has_host_keys);
-    }
-
-    // Keys in order of first sight; under each key a run per kind, with
-    // the filters that apply to "other" requests first (see _visit()), each
-    // part in list order.
-    std::vector<std::uint32_t> run_of(placements.size());
-    std::vector<std::array<std::uint32_t, KIND_COUNT>> run_sizes;
-    std::vector<std::array<std::uint32_t, KIND_COUNT>> run_other_sizes;
-    // What any of a run's filters applies to; whether a token past the
-    // host may be its key, and how many such runs there are.
-    std::vector<std::uint16_t> run_applies;
-    std::vector<std::uint8_t> run_past_host;
-    std::size_t runs_past_host = 0;
-    {
-        Histogram run_numbers(placements.size());
-        std::vector<std::uint32_t> keys_by_run;
-        for (std::size_t p = 0; p < placements.size(); ++p) {
-            const std::uint32_t key = placements[p].key;
-            std::uint32_t run = run_numbers.count(key);
-            if (run == 0) {
-                run_sizes.push_back({});
-                run_other_sizes.push_back({});
-                run_applies.push_back(0);
-                run_past_host.push_back(0);
-                keys_by_run.push_back(key);
-                run = static_cast<std::uint32_t>(run_sizes.size());
-                run_numbers.set(key, run);
-            }
-            std::array<std::uint32_t, KIND_COUNT> &sizes = run_sizes[run - 1];
-            if (sizes[0] + sizes[1] + sizes[2] == MAX_RUN) {
-                // No list has that many filters under one token; one that
-                // does has the rest scanned for every request.
-                run_of[p] = NO_RUN;
-                fallback[placements[p].kind].push_back(placements[p].id);
-                continue;
-            }
-            run_of[p] = run - 1;
-            ++sizes[placements[p].kind];
-            const NetworkFilter &filter = filters[placements[p].id];
-            run_other_sizes[run - 1][placements[p].kind] += applies_to_other(filter);
-            run_applies[run - 1] |= applies_word(filter.types, filter.options);
-            if (!placements[p].host_only && !run_past_host[run - 1]) {
-                run_past_host[run - 1] = 1;
-                ++runs_past_host;
-            }
-        }
-        _key_count = run_sizes.size();
-
-        // Half full at most: a look-up that misses (the token filter lets
-        // a few through, and a page's hosts go past it) ends at an empty
-        // slot after a short probe.
-        std::size_t slot_bits = 4;
-        while ((std::size_t{1} << slot_bits) < 2 * _key_count)
-            ++slot_bits;
-        _slots.assign(std::size_t{1} << slot_bits, Slot{});
-        _slot_shift = static_cast<std::uint32_t>(32 - slot_bits);
-        _key_filter.reset(_key_count);
-        // Sized as for twice its keys: still small, and it is asked for
-        // most of a URL's tokens, each false yes costing a look-up in the
-        // large slot table.
-        _path_key_filter.reset(2 * runs_past_host);
-        std::uint32_t offset = 0;
-        for (std::size_t r = 0; r < run_sizes.size(); ++r) {
-            std::size_t at = _slot_of(keys_by_run[r]);
-            while (_slots[at].key != 0)
-                at = (at + 1) & (_slots.size() - 1);
-            Slot &slot = _slots[at];
-            slot.key = keys_by_run[r];
-            slot.begin = offset;
-            slot.applies = run_applies[r];
-            _key_filter.add(slot.key);
-            if (run_past_host[r])
-                _path_key_filter.add(slot.key);
-            for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-                const std::uint32_t run_begin = offset;
-                offset += run_sizes[r][kind];
-                slot.ends[kind] = static_cast<std::uint16_t>(offset - slot.begin);
-                // Now the write cursors of the run's two parts.
-                run_sizes[r][kind] = run_begin + run_other_sizes[r][kind];
-                run_other_sizes[r][kind] = run_begin;
-            }
-        }
-    }
-
-    std::size_t fallback_total = 0;
-    for (const std::vector<std::uint32_t> &ids_of_kind : fallback)
-        fallback_total += ids_of_kind.size();
-    std::size_t placed = 0;
-    for (const std::uint32_t run : run_of)
-        placed += run != NO_RUN;
-    _filters.resize(placed + fallback_total);
-    for (std::size_t p = 0; p < placements.size(); ++p) {
-        if (run_of[p] == NO_RUN)
+        run_ends[kind] = index.runs.size();
+        if (ids[kind].empty())
             continue;
-        const NetworkFilter &filter = filters[placements[p].id];
-        auto &cursors = applies_to_other(filter) ? run_other_sizes : run_sizes;
-        NetworkFilter &copy = _filters[cursors[run_of[p]][placements[p].kind]++];
-        copy = filter;
-        copy.key_offset = placements[p].key_offset;
+        if (first > 0)
+            table.clear_counts();
+        index.place(ids[kind], first, static_cast<std::uint8_t>(kind), table, domain_hashes, domains);
+        first += ids[kind].size();
+        run_ends[kind] = index.runs.size();
     }
-    std::uint32_t at = static_cast<std::uint32_t>(placed);
-    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-        _fallback[kind] = at;
-        std::stable_partition(fallback[kind].begin(), fallback[kind].end(),
-                              [&](std::uint32_t id) { return applies_to_other(filters[id]); });
-        for (const std::uint32_t id : fallback[kind]) {
-            _filters[at] = filters[id];
-            _filters[at++].key_offset = NetworkFilter::NO_KEY_OFFSET;
-        }
-    }
-    _fallback[KIND_COUNT] = at;
+    _has_host_keys = index.has_host_keys;
 
-    _candidates.resize(_filters.size());
-    for (std::size_t i = 0; i < _filters.size(); ++i)
-        _candidates[i] = candidate_of(_filters[i]);
+    // Under each key a run per kind, with the filters that apply to
+    // "other" requests first (see _visit()), each part in list order.
+    std::vector<Run> &runs = index.runs;
+    _key_count = runs.size();
+    std::size_t runs_past_host = 0;
+    for (const Run &run : runs)
+        runs_past_host += run.past_host;
+    // Half full at most: a look-up that misses (the token filter lets a few
+    // through, and a page's hosts go past it) ends at an empty slot after a
+    // short probe.
+    std::size_t slot_bits = 4;
+    while ((std::size_t{1} << slot_bits) < 2 * _key_count)
+        ++slot_bits;
+    _slots.assign(std::size_t{1} << slot_bits, Slot{});
+    _slot_shift = static_cast<std::uint32_t>(32 - slot_bits);
+    _key_filter.reset(_key_count);
+    // Sized as for twice its keys: still small, and it is asked for most
+    // of a URL's tokens, each false yes costing a look-up in the large
+    // slot table.
+    _path_key_filter.reset(2 * runs_past_host);
+    // The runs in the list order of the filters they were made for, so
+    // that most filters move only a little from their place in the list
+    // (see arrange_filters()). The runs made for each kind are in that
+    // order already: they are merged.
+    std::size_t next[KIND_COUNT];
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
+        next[kind] = kind == 0 ? 0 : run_ends[kind - 1];
+    std::uint32_t offset = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        std::size_t from = KIND_COUNT;
+        for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+            if (next[kind] < run_ends[kind] && (from == KIND_COUNT || runs[next[kind]].place < runs[next[from]].place))
+                from = kind;
+        }
+        Run &run = runs[next[from]++];
+        if (next[from] + AHEAD < run_ends[from])
+            __builtin_prefetch(&_slots[_slot_of(runs[next[from] + AHEAD].key)]);
+        std::size_t at = _slot_of(run.key);
+        while (_slots[at].key != 0)
+            at = (at + 1) & (_slots.size() - 1);
+        Slot &slot = _slots[at];
+        slot.key = run.key;
+        slot.begin = offset;
+        slot.applies = run.applies;
+        _key_filter.add(slot.key);
+        if (run.past_host)
+            _path_key_filter.add(slot.key);
+        run.place = offset;
+        std::uint16_t end = 0;
+        for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+            const std::uint16_t kind_begin = end;
+            end = static_cast<std::uint16_t>(end + run.sizes[kind]);
+            slot.ends[kind] = end;
+            run.sizes[kind] = static_cast<std::uint16_t>(kind_begin + run.other_sizes[kind]);
+            run.other_sizes[kind] = kind_begin;
+        }
+        offset += end;
+    }
+
+    // Which filter goes where: the placed ones by run, then each kind's
+    // fallback filters.
+    const std::vector<Placement> &placements = index.placements;
+    std::vector<std::uint32_t> sources(placements.size());
+    for (const Placement &placement : placements) {
+        Run &run = runs[placement.run];
+        std::uint16_t &cursor = placement.other ? run.other_sizes[placement.kind] : run.sizes[placement.kind];
+        sources[run.place + cursor++] = placement.id;
+    }
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        _fallback[kind] = static_cast<std::uint32_t>(sources.size());
+        std::vector<std::uint32_t> &fallback = index.keyless[kind];
+        fallback.insert(fallback.end(), index.crowded[kind].begin(), index.crowded[kind].end());
+        std::stable_partition(fallback.begin(), fallback.end(),
+                              [&](std::uint32_t id) { return applies_to_other(filters[id]); });
+        for (const std::uint32_t id : fallback)
+            filters[id].key_offset = NetworkFilter::NO_KEY_OFFSET;
+        sources.insert(sources.end(), fallback.begin(), fallback.end());
+    }
+    _fallback[KIND_COUNT] = static_cast<std::uint32_t>(sources.size());
+
+    arrange_filters(filters, sources);
+    _filters = std::move(filters);
+    _candidates.reserve(_filters.size());
+    for (const NetworkFilter &filter : _filters)
+        _candidates.push_back(candidate_of(filter));
 }
 
 TokenIndex::Candidate TokenIndex::candidate_of(const NetworkFilter &filter)

@@ -82,9 +82,10 @@ public:
         std::uint32_t places[Request::MAX_PLACES + 1];
     };
 
-    // Indexes copies of the filters whose positions in filters are listed
-    // in ids[kind], setting the copies' key_offset.
-    void build(const std::vector<NetworkFilter> &filters,
+    // Indexes the filters whose positions in filters are listed in
+    // ids[kind], setting their key_offset. The index takes the array for
+    // its own where it can, rather than copy it.
+    void build(std::vector<NetworkFilter> filters,
                const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                const std::vector<std::uint64_t> &domain_hashes,
                const std::vector<FilterDomains> &domains);
@@ -136,6 +137,7 @@ private:
         std::uint8_t head_length = 0;
     };
     static Candidate candidate_of(const NetworkFilter &filter);
+    struct Build;
     static bool _head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places);
 
     std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }

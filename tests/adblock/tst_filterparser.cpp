@@ -30,6 +30,8 @@ class tst_FilterParser : public QObject
 private slots:
     void lines_data();
     void lines();
+    void host_filters_read_as_in_full_data();
+    void host_filters_read_as_in_full();
     void whole_list_counts();
     void line_ends_data();
     void line_ends();
@@ -129,6 +131,41 @@ void tst_FilterParser::lines()
     const adblock::LineResult result = parser.parse(text, filter);
     QCOMPARE(int(result.kind), int(kind));
     QCOMPARE(adblock::filter_error_name(result.error), adblock::filter_error_name(error));
+}
+
+void tst_FilterParser::host_filters_read_as_in_full_data()
+{
+    QTest::addColumn<QString>("line");
+    // The shape most lines have, read without the full parse, and lines
+    // that only look like it.
+    for (const char *line : {"||ads.net^", "||a^", "||ads_1.cdn-2.example.net^", "||100%.example^",
+                             "||Ads.net^", "||ads*.net^", "||ads.net^^", "||ads.net|^", "||ads.net/^",
+                             "|||ads.net^", "||ads.net^|", "||ads.net", "||^", "||ads#.net^", "||ad\xc3\xa9.net^"})
+        QTest::newRow(line) << QString::fromUtf8(line);
+}
+
+// An empty option list ("$") changes nothing but makes the parser read
+// the line in full.
+void tst_FilterParser::host_filters_read_as_in_full()
+{
+    QFETCH(QString, line);
+    const std::string text = line.toStdString();
+    const std::string with_options = text + "$";
+    adblock::FilterTables tables;
+    adblock::FilterParser parser(tables);
+    adblock::NetworkFilter plain;
+    adblock::NetworkFilter full;
+    const adblock::LineResult plain_result = parser.parse(text, plain);
+    const adblock::LineResult full_result = parser.parse(with_options, full);
+    QCOMPARE(int(plain_result.kind), int(full_result.kind));
+    QCOMPARE(int(plain_result.error), int(full_result.error));
+    if (full_result.kind != adblock::LineKind::Network)
+        return;
+    QCOMPARE(plain.pattern, full.pattern);
+    QCOMPARE(plain.options, full.options);
+    QCOMPARE(plain.types, full.types);
+    QCOMPARE(plain.domains, full.domains);
+    QCOMPARE(plain.text, std::string_view(text));
 }
 
 void tst_FilterParser::whole_list_counts()
