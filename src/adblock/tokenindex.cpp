@@ -131,21 +131,40 @@ struct Run
     std::uint16_t other_sizes[TokenIndex::KIND_COUNT] = {}; // of which apply to "other" requests
 };
 
-// A "||" filter whose key token follows nothing but host characters in
-// its pattern ("||ads.example.com^" under "example") can only match where
-// that token starts inside the request's host: a match starts at one of
-// the host's labels and crosses no separator before the token, and what
-// follows the host is a separator, or dots and then one.
-bool key_in_host(const NetworkFilter &filter, std::uint32_t offset)
+// What the bytes of a pattern before its key token tell of the key.
+struct KeyPlace
 {
-    if (!(filter.options & option::HOST_ANCHOR) || (filter.options & option::REGEX)
-        || offset >= filter.pattern.size())
-        return false;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (is_separator_char(static_cast<unsigned char>(filter.pattern[i])))
-            return false;
+    // Where the key starts, when that is at a fixed place from the start
+    // of a match: only in the first segment (before any "*").
+    std::uint16_t offset = NetworkFilter::NO_KEY_OFFSET;
+    // A "||" filter whose key token follows nothing but host characters
+    // in its pattern ("||ads.example.com^" under "example") can only
+    // match where that token starts inside the request's host: a match
+    // starts at one of the host's labels and crosses no separator before
+    // the token, and what follows the host is a separator, or dots and
+    // then one.
+    bool in_host = false;
+};
+
+// One pass over the few bytes before the key, which are in the cache
+// already: the pattern has just been read.
+KeyPlace key_place(const NetworkFilter &filter, std::uint32_t offset)
+{
+    KeyPlace place;
+    if (filter.options & option::REGEX)
+        return place;
+    const std::size_t before = std::min<std::size_t>(offset, filter.pattern.size());
+    bool star = false;
+    bool separator = false;
+    for (std::size_t i = 0; i < before; ++i) {
+        const auto c = static_cast<unsigned char>(filter.pattern[i]);
+        star |= c == '*';
+        separator |= is_separator_char(c);
     }
-    return true;
+    if (!star && offset < NetworkFilter::NO_KEY_OFFSET)
+        place.offset = static_cast<std::uint16_t>(offset);
+    place.in_host = (filter.options & option::HOST_ANCHOR) && offset < filter.pattern.size() && !separator;
+    return place;
 }
 
 // Makes each filters[i] what filters[sources[i]] was, for the places i of
@@ -293,13 +312,8 @@ struct TokenIndex::Build
             // one letter): it is then looked at for those pages' requests
             // only.
             if (best && !(has_pages && best_cost >= ONE_CHAR_PENALTY)) {
-                // Only a token in the first segment (before any "*") is at
-                // a fixed place from the start of a match.
-                std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
-                if (!(filter.options & option::REGEX) && best_offset < NetworkFilter::NO_KEY_OFFSET
-                    && filter.pattern.find('*') >= best_offset)
-                    key_offset = static_cast<std::uint16_t>(best_offset);
-                add_placement(*best, id, key_offset, kind, key_in_host(filter, best_offset));
+                const KeyPlace place = key_place(filter, best_offset);
+                add_placement(*best, id, place.offset, kind, place.in_host);
                 continue;
             }
             if (has_pages) {
