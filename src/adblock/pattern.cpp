@@ -167,21 +167,11 @@ void short_pattern_tokens(std::string_view pattern, OptionMask options, std::vec
     // The last block may reach into the padding; bits past the pattern are
     // cleared below.
     const std::size_t last = (n - 1) & ~std::size_t{15};
-    const __m128i letter_bias = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-    const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-    const __m128i digit_bias = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
     std::uint64_t token = 0;
     std::uint64_t star = 0;
     for (std::size_t block = 0; block <= last; block += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + block));
-        // Ranges by one signed comparison each, biased to start at -128.
-        const __m128i letter = _mm_cmpgt_epi8(letter_limit, _mm_add_epi8(bytes, letter_bias));
-        const __m128i digit = _mm_cmpgt_epi8(digit_limit, _mm_add_epi8(bytes, digit_bias));
-        const __m128i percent = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'));
-        token |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                     _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), percent))))
-            << block;
+        token |= static_cast<std::uint64_t>(detail::token_char_bits(bytes)) << block;
         star |= static_cast<std::uint64_t>(
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))))
             << block;

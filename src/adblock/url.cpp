@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace adblock {
 
 bool has_upper_ascii(std::string_view text)
@@ -174,19 +170,9 @@ inline std::uint64_t token_bitmap(const char *text, std::size_t length)
     // a varying number of blocks would cost a mispredicted branch on most
     // URLs' last block.
     const std::size_t last = (length - 1) & ~std::size_t{15};
-    // Ranges by one signed comparison each: biased so that the range starts
-    // at -128, a byte is in it when it is less than -128 + its size.
-    const __m128i letter_bias = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-    const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-    const __m128i digit_bias = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(-128 + 10));
-    const __m128i percent = _mm_set1_epi8('%');
     const auto block_bits = [&](std::size_t at) QUORVEL_ALWAYS_INLINE {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-        const __m128i letter = _mm_cmpgt_epi8(letter_limit, _mm_add_epi8(bytes, letter_bias));
-        const __m128i digit = _mm_cmpgt_epi8(digit_limit, _mm_add_epi8(bytes, digit_bias));
-        const __m128i token = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, percent));
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(token)));
+        return static_cast<std::uint64_t>(
+            detail::token_char_bits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at))));
     };
     bits = block_bits(0) | block_bits(last < 16 ? last : 16) << 16 | block_bits(last < 32 ? last : 32) << 32
         | block_bits(last) << 48;
