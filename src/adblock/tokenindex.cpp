@@ -99,8 +99,9 @@ std::uint64_t penalty_of(std::uint32_t token)
     return penalties.penalty(token);
 }
 
-// Placed filters and their keys' runs ask for table lines this many
-// look-ups ahead, so that the misses of several look-ups overlap.
+// Look-ups in the build's tables, which are larger than the caches, ask
+// for their lines this many look-ups ahead, so that the misses of several
+// look-ups overlap.
 constexpr std::size_t AHEAD = 16;
 
 // A filter filed under a key, in the order filters are placed: kind by
@@ -146,8 +147,9 @@ struct KeyPlace
     bool in_host = false;
 };
 
-// One pass over the few bytes before the key, which are in the cache
-// already: the pattern has just been read.
+// One short loop over the bytes before the key (a few: keys are mostly
+// early in their patterns) answers both, where a library search of the
+// whole pattern for "*" cost more than the loop for every filter.
 KeyPlace key_place(const NetworkFilter &filter, std::uint32_t offset)
 {
     KeyPlace place;
@@ -173,11 +175,10 @@ KeyPlace key_place(const NetworkFilter &filter, std::uint32_t offset)
 // Where the array has room, the filters are moved where they lie, so that
 // the index keeps the list's array as its own instead of a copy of a few
 // megabytes, every page of which would have to be faulted in. In the
-// index's order most filters stay or move towards the end, so a pass from
-// the last place to the first finds each of them still where it was, and
-// where it goes already taken care of; the few that move the other way
-// (filters joining the run of a key first used earlier in the list) are
-// set aside before.
+// index's order most filters stay or move towards the end: a pass from
+// the last place to the first reads each of them before its place is
+// written over. The few that move the other way (filters joining the run
+// of a key first used earlier in the list) are set aside first.
 void arrange_filters(std::vector<NetworkFilter> &filters, std::vector<std::uint32_t> &sources)
 {
     constexpr std::uint32_t SET_ASIDE = 1u << 31;

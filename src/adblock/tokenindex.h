@@ -22,9 +22,8 @@
 //
 // The three kinds share one table: a request's tokens are looked up once,
 // and a key's slot gives the run of each kind filed under it. The index
-// keeps its own copy of its filters ordered by key, then kind, so that the
-// runs of a key are contiguous (a filter filed under several hosts is
-// copied into each). The table is open addressing over 32-bit keys with
+// keeps its filters ordered by key, then kind, so that the runs of a key
+// are contiguous (a filter filed under several hosts is copied into each). The table is open addressing over 32-bit keys with
 // linear probing, half full at most, each slot holding a key and where its
 // runs lie; in front of it a TokenFilter of the keys answers for most
 // tokens no filter is filed under. Look-ups allocate nothing once the
@@ -137,7 +136,7 @@ private:
         std::uint8_t head_length = 0;
     };
     static Candidate candidate_of(const NetworkFilter &filter);
-    struct Build;
+    struct Build; // the state of one build()
     static bool _head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places);
 
     std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }
