@@ -12,6 +12,7 @@
 // memory after the build. --counts prints to stderr what the list held and
 // the filters dropped by reason.
 #include "adblock/engine.h"
+#include "adblock/hugepages.h"
 
 #include <malloc.h>
 
@@ -84,10 +85,11 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::size_t heap_in_use()
+// The heap in use, and the engine's large arrays mapped beside it.
+std::size_t memory_in_use()
 {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + adblock::HugePages::mapped_bytes();
 }
 
 adblock::Engine build(const std::string &list)
@@ -151,9 +153,9 @@ int main(int argc, char **argv)
         }
     }
 
-    const std::size_t heap_before = heap_in_use();
+    const std::size_t memory_before = memory_in_use();
     const adblock::Engine engine = build(list);
-    const std::size_t heap_after = heap_in_use();
+    const std::size_t memory_after = memory_in_use();
 
     std::string out;
     out.reserve(requests.size() * 2);
@@ -189,7 +191,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "check_us=%.3f\n", median(check_us));
         std::fprintf(stderr, "blocked=%zu\n", blocked);
         std::fprintf(stderr, "memory_mb=%.2f\n",
-                     static_cast<double>(heap_after > heap_before ? heap_after - heap_before : 0) / (1024.0 * 1024.0));
+                     static_cast<double>(memory_after > memory_before ? memory_after - memory_before : 0) / (1024.0 * 1024.0));
     }
     if (counts_wanted) {
         const adblock::FilterCounts &counts = engine.counts();

@@ -1,7 +1,9 @@
 // The memory an engine built from the EasyList snapshot holds: the heap in
-// use after the build minus before it (the list's own text read from disk
-// excluded), as counters in MiB.
+// use and the large arrays mapped beside it, after the build minus before
+// it (the list's own text read from disk excluded), as counters in MiB.
 #include "benchdata.h"
+
+#include "adblock/hugepages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +13,10 @@
 
 namespace {
 
-std::size_t heap_in_use()
+std::size_t memory_in_use()
 {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + adblock::HugePages::mapped_bytes();
 }
 
 } // namespace
@@ -24,10 +26,10 @@ static void BM_EngineMemory(benchmark::State &state)
     const std::string &text = benchdata::easylist_text();
     double held = 0;
     for (auto _ : state) {
-        const std::size_t before = heap_in_use();
+        const std::size_t before = memory_in_use();
         std::optional<adblock::Engine> engine;
         engine.emplace(benchdata::build_engine(text));
-        const std::size_t after = heap_in_use();
+        const std::size_t after = memory_in_use();
         held = static_cast<double>(after - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(engine);
     }

@@ -99,7 +99,7 @@ void read_list_into(QFile &file, adblock::FilterSet &filters)
     // The cache is only ever replaced whole (a new file renamed over it),
     // so the open file keeps the size it has now.
     const qint64 size = std::max<qint64>(file.size(), 0);
-    std::unique_ptr<char[]> buffer = adblock::FilterSet::text_buffer(std::size_t(size));
+    adblock::FilterSet::TextBuffer buffer = adblock::FilterSet::text_buffer(std::size_t(size));
     // A read that fails part-way leaves what came before it, as readAll would.
     const qint64 got = std::max<qint64>(file.read(buffer.get(), size), 0);
     file.close();

@@ -49,7 +49,7 @@ std::uint64_t identity(const NetworkFilter &filter, const FilterTables &tables)
 
 Engine::Engine(FilterSet set) : _set(std::move(set))
 {
-    std::vector<NetworkFilter> &filters = _set._filters;
+    FilterArray &filters = _set._filters;
     std::vector<bool> cancelled(filters.size(), false);
     _cancel_badfilters(cancelled);
 
@@ -73,7 +73,7 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
 
     const FilterTables &tables = _set._tables;
     _index.build(std::move(filters), ids, tables.domain_hashes, tables.domains);
-    filters = std::vector<NetworkFilter>();
+    filters = FilterArray();
 
     _stats.important = ids[TokenIndex::IMPORTANT].size();
     _stats.blocking = ids[TokenIndex::BLOCKING].size();
@@ -84,7 +84,7 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
 
 void Engine::_cancel_badfilters(std::vector<bool> &cancelled)
 {
-    const std::vector<NetworkFilter> &filters = _set._filters;
+    const FilterArray &filters = _set._filters;
     std::vector<std::uint64_t> bad;
     for (const NetworkFilter &filter : filters) {
         if (filter.options & option::BADFILTER)

@@ -19,18 +19,20 @@ void FilterSet::add_filters(std::string_view list_text)
 {
     if (list_text.empty())
         return;
-    std::unique_ptr<char[]> buffer = text_buffer(list_text.size());
+    TextBuffer buffer = text_buffer(list_text.size());
     std::memcpy(buffer.get(), list_text.data(), list_text.size());
     add_filters(std::move(buffer), list_text.size());
 }
 
-std::unique_ptr<char[]> FilterSet::text_buffer(std::size_t capacity)
+FilterSet::TextBuffer FilterSet::text_buffer(std::size_t capacity)
 {
     // Left uninitialised: the list is read straight into it.
-    return std::unique_ptr<char[]>(new char[capacity + TOKEN_HASH_PADDING]);
+    const std::size_t bytes = capacity + TOKEN_HASH_PADDING;
+    return TextBuffer(static_cast<char *>(HugePages::allocate(bytes, HugePages::Fit::Exact)),
+                      TextBufferRelease{bytes});
 }
 
-void FilterSet::add_filters(std::unique_ptr<char[]> buffer, std::size_t size)
+void FilterSet::add_filters(TextBuffer buffer, std::size_t size)
 {
     // Zero padding after the text lets token hashes read whole words at
     // the end of the last pattern.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "adblock/filterparser.h"
+#include "adblock/hugepages.h"
 #include "adblock/networkfilter.h"
 
 #include <array>
@@ -41,19 +42,27 @@ public:
     // The set keeps a copy of the text.
     void add_filters(std::string_view list_text);
 
+    // Gives a text buffer's block back; it knows the block's size.
+    struct TextBufferRelease
+    {
+        std::size_t bytes = 0;
+        void operator()(char *block) const { HugePages::release(block, bytes, HugePages::Fit::Exact); }
+    };
+    using TextBuffer = std::unique_ptr<char[], TextBufferRelease>;
+
     // A buffer that a list of up to capacity bytes can be read into and
     // then handed over whole, sparing a copy of a large list (and the
     // memory it touches) at start-up. It has room for the padding that
     // patterns need after the text.
-    static std::unique_ptr<char[]> text_buffer(std::size_t capacity);
+    static TextBuffer text_buffer(std::size_t capacity);
 
     // The same as add_filters(list_text) for the first size bytes of a
     // buffer from text_buffer(capacity), size <= capacity; the set keeps
     // the buffer itself.
-    void add_filters(std::unique_ptr<char[]> buffer, std::size_t size);
+    void add_filters(TextBuffer buffer, std::size_t size);
 
     const FilterCounts &counts() const { return _counts; }
-    const std::vector<NetworkFilter> &filters() const { return _filters; }
+    const FilterArray &filters() const { return _filters; }
     const FilterTables &tables() const { return _tables; }
 
 private:
@@ -61,8 +70,8 @@ private:
 
     void _add_owned_text(std::string_view text);
 
-    std::vector<std::unique_ptr<char[]>> _texts;
-    std::vector<NetworkFilter> _filters;
+    std::vector<TextBuffer> _texts;
+    FilterArray _filters;
     FilterTables _tables;
     FilterCounts _counts;
 };

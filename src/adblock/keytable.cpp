@@ -15,7 +15,7 @@ std::uint32_t bits_for(std::size_t entries)
 
 } // namespace
 
-KeyTable::KeyTable(std::size_t tokens)
+KeyTable::KeyTable(std::size_t tokens, std::pmr::memory_resource *memory) : _entries(memory)
 {
     const std::uint32_t bits = bits_for(tokens);
     _entries.resize(std::size_t{1} << bits);
@@ -30,7 +30,7 @@ void KeyTable::clear_counts()
 
 void KeyTable::_grow()
 {
-    std::vector<Entry> old(_entries.size() * 2);
+    std::pmr::vector<Entry> old(_entries.size() * 2, _entries.get_allocator());
     old.swap(_entries);
     --_shift;
     for (const Entry &entry : old) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 namespace adblock {
@@ -27,7 +28,8 @@ public:
         std::uint32_t run = 0; // 1 + the run of the key's filters; 0: none yet
     };
 
-    explicit KeyTable(std::size_t tokens);
+    // Sized for tokens tokens; its entries come from memory.
+    KeyTable(std::size_t tokens, std::pmr::memory_resource *memory);
 
     // The key's entry, added if new. Adding may grow the table, which
     // moves every entry: references from before are then stale.
@@ -67,7 +69,7 @@ private:
     }
     void _grow();
 
-    std::vector<Entry> _entries;
+    std::pmr::vector<Entry> _entries;
     std::uint32_t _shift = 0;
     std::size_t _used = 0;
 };

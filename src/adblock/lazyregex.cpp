@@ -197,7 +197,7 @@ bool is_counted_quantifier(std::string_view s, std::size_t i, std::size_t &end)
 
 } // namespace
 
-void regex_tokens(std::string_view s, std::vector<std::uint32_t> &tokens)
+void regex_tokens(std::string_view s, std::pmr::vector<std::uint32_t> &tokens)
 {
     // Read the expression into atoms: a literal token character, a literal
     // that is no token character (a boundary), or anything else.

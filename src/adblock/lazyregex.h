@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,6 @@ private:
 // contain: literal runs outside groups, bounded on both sides by literal
 // separators or by "^"/"$" at the expression's edges, with no quantifier
 // on them. None when the top level has an alternation.
-void regex_tokens(std::string_view source, std::vector<std::uint32_t> &tokens);
+void regex_tokens(std::string_view source, std::pmr::vector<std::uint32_t> &tokens);
 
 } // namespace adblock

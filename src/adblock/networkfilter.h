@@ -6,10 +6,12 @@
 #pragma once
 
 #include "adblock/domainlist.h"
+#include "adblock/largearrayallocator.h"
 #include "adblock/requesttype.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace adblock {
 
@@ -60,5 +62,9 @@ struct NetworkFilter
     bool is_exception() const { return options & option::EXCEPTION; }
     bool is_important() const { return options & option::IMPORTANT; }
 };
+
+// The array a list's filters are parsed into and the index keeps: a few
+// megabytes, written once at start-up.
+using FilterArray = std::vector<NetworkFilter, LargeArrayAllocator<NetworkFilter>>;
 
 } // namespace adblock

@@ -134,8 +134,8 @@ bool literal_matches(std::string_view pattern, OptionMask options, std::string_v
 // Adds the token at [start, end) of the pattern if any URL the pattern
 // matches has it, or a token it starts (see pattern_tokens()).
 inline void add_pattern_token(std::string_view pattern, OptionMask options, std::size_t start, std::size_t end,
-                              bool left_bounded, bool right_bounded, std::vector<std::uint32_t> &tokens,
-                              std::vector<std::uint32_t> *offsets)
+                              bool left_bounded, bool right_bounded, std::pmr::vector<std::uint32_t> &tokens,
+                              std::pmr::vector<std::uint32_t> *offsets)
 {
     // A token open on the right still starts a URL token that is at least
     // as long: a long enough one gives its prefix.
@@ -153,8 +153,8 @@ inline void add_pattern_token(std::string_view pattern, OptionMask options, std:
 // pattern_tokens() for a lower-case pattern shorter than 64 bytes, padded
 // as parsed patterns are: one bitmap of its token bytes and one of its
 // "*" bytes, from at most four 16-byte loads.
-void short_pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
-                          std::vector<std::uint32_t> *offsets)
+void short_pattern_tokens(std::string_view pattern, OptionMask options, std::pmr::vector<std::uint32_t> &tokens,
+                          std::pmr::vector<std::uint32_t> *offsets)
 {
     const std::size_t n = pattern.size();
     if (n == 0)
@@ -286,8 +286,8 @@ bool pattern_matches_at(std::string_view pattern, OptionMask options, std::strin
     return rest_matches(pattern, star, url, end, end_anchor);
 }
 
-void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
-                    std::vector<std::uint32_t> *offsets)
+void pattern_tokens(std::string_view pattern, OptionMask options, std::pmr::vector<std::uint32_t> &tokens,
+                    std::pmr::vector<std::uint32_t> *offsets)
 {
 #if defined(__SSE2__)
     // Most patterns are short and lower-case: their token and "*" bytes are

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -30,8 +31,8 @@ bool pattern_matches(std::string_view pattern, OptionMask options, std::string_v
 // offsets, when given, receives where each token starts in the pattern.
 // Unless the filter is case-sensitive, the pattern must be lower-case with
 // TOKEN_HASH_PADDING readable bytes after it (as parsed patterns are).
-void pattern_tokens(std::string_view pattern, OptionMask options, std::vector<std::uint32_t> &tokens,
-                    std::vector<std::uint32_t> *offsets = nullptr);
+void pattern_tokens(std::string_view pattern, OptionMask options, std::pmr::vector<std::uint32_t> &tokens,
+                    std::pmr::vector<std::uint32_t> *offsets = nullptr);
 
 // Whether the pattern matches with its first segment (the text before any
 // "*") starting at url[start]; the anchors are tested against that place.

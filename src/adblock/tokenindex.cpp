@@ -1,6 +1,7 @@
 // Building the token index.
 #include "adblock/tokenindex.h"
 
+#include "adblock/buildarena.h"
 #include "adblock/keytable.h"
 #include "adblock/lazyregex.h"
 #include "adblock/pattern.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory_resource>
 #include <string>
 
 namespace adblock {
@@ -179,7 +181,7 @@ KeyPlace key_place(const NetworkFilter &filter, std::uint32_t offset)
 // the last place to the first reads each of them before its place is
 // written over. The few that move the other way (filters joining the run
 // of a key first used earlier in the list) are set aside first.
-void arrange_filters(std::vector<NetworkFilter> &filters, std::vector<std::uint32_t> &sources)
+void arrange_filters(FilterArray &filters, std::pmr::vector<std::uint32_t> &sources)
 {
     constexpr std::uint32_t SET_ASIDE = 1u << 31;
     const std::size_t count = sources.size();
@@ -189,7 +191,7 @@ void arrange_filters(std::vector<NetworkFilter> &filters, std::vector<std::uint3
         set_aside += sources[i] > i;
     if (size > filters.capacity() || filters.capacity() - count > count / 8 || size >= SET_ASIDE
         || set_aside > count / 4) {
-        std::vector<NetworkFilter> arranged;
+        FilterArray arranged;
         arranged.reserve(count);
         for (const std::uint32_t source : sources)
             arranged.push_back(filters[source]);
@@ -220,19 +222,27 @@ void arrange_filters(std::vector<NetworkFilter> &filters, std::vector<std::uint3
 // The state of one build, from the filters' tokens to their runs.
 struct TokenIndex::Build
 {
-    std::vector<NetworkFilter> &filters;
+    Build(FilterArray &filters, std::pmr::memory_resource *memory)
+        : filters(filters), tokens(memory), offsets(memory), token_begin(memory), placements(memory),
+          runs(memory), keyless{List(memory), List(memory), List(memory)},
+          crowded{List(memory), List(memory), List(memory)}
+    {
+    }
+
+    using List = std::pmr::vector<std::uint32_t>;
+    FilterArray &filters;
     // Every filter's tokens, kind after kind, kept flat so that placing
     // the filters need not tokenize again. Offsets in the pattern go with
     // each token; a regular expression's tokens have none.
-    std::vector<std::uint32_t> tokens;
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> token_begin; // of each filter, and one past the last
-    std::vector<Placement> placements;
-    std::vector<Run> runs;
+    List tokens;
+    List offsets;
+    List token_begin; // of each filter, and one past the last
+    std::pmr::vector<Placement> placements;
+    std::pmr::vector<Run> runs;
     // The filters of each kind with no key, and those a crowded key had no
     // room left for: every request scans them.
-    std::array<std::vector<std::uint32_t>, TokenIndex::KIND_COUNT> keyless;
-    std::array<std::vector<std::uint32_t>, TokenIndex::KIND_COUNT> crowded;
+    std::array<List, TokenIndex::KIND_COUNT> keyless;
+    std::array<List, TokenIndex::KIND_COUNT> crowded;
     bool has_host_keys = false;
 
     void tokenize(const std::vector<std::uint32_t> &ids)
@@ -329,7 +339,7 @@ struct TokenIndex::Build
     }
 };
 
-void TokenIndex::build(std::vector<NetworkFilter> filters,
+void TokenIndex::build(FilterArray filters,
                        const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
@@ -338,7 +348,11 @@ void TokenIndex::build(std::vector<NetworkFilter> filters,
     *this = TokenIndex();
     _id = ++builds;
 
-    Build index{filters, {}, {}, {}, {}, {}, {}, {}, false};
+    // What the build needs only while it runs, about 130 bytes a filter
+    // for EasyList: more is set aside, since what is not written to holds
+    // no memory.
+    BuildArena arena(std::max<std::size_t>(filters.size(), 1) * 160);
+    Build index(filters, &arena);
     std::size_t filter_total = 0;
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
         filter_total += ids[kind].size();
@@ -349,7 +363,7 @@ void TokenIndex::build(std::vector<NetworkFilter> filters,
         index.tokenize(ids[kind]);
     index.token_begin.push_back(static_cast<std::uint32_t>(index.tokens.size()));
 
-    KeyTable table(index.tokens.size());
+    KeyTable table(index.tokens.size(), &arena);
     index.placements.reserve(filter_total);
     index.runs.reserve(filter_total);
     std::size_t first = 0;
@@ -370,7 +384,7 @@ void TokenIndex::build(std::vector<NetworkFilter> filters,
 
     // Under each key a run per kind, with the filters that apply to
     // "other" requests first (see _visit()), each part in list order.
-    std::vector<Run> &runs = index.runs;
+    std::pmr::vector<Run> &runs = index.runs;
     _key_count = runs.size();
     std::size_t runs_past_host = 0;
     for (const Run &run : runs)
@@ -429,8 +443,8 @@ void TokenIndex::build(std::vector<NetworkFilter> filters,
 
     // Which filter goes where: the placed ones by run, then each kind's
     // fallback filters.
-    const std::vector<Placement> &placements = index.placements;
-    std::vector<std::uint32_t> sources(placements.size());
+    const std::pmr::vector<Placement> &placements = index.placements;
+    std::pmr::vector<std::uint32_t> sources(placements.size(), &arena);
     for (const Placement &placement : placements) {
         Run &run = runs[placement.run];
         std::uint16_t &cursor = placement.other ? run.other_sizes[placement.kind] : run.sizes[placement.kind];
@@ -438,7 +452,7 @@ void TokenIndex::build(std::vector<NetworkFilter> filters,
     }
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _fallback[kind] = static_cast<std::uint32_t>(sources.size());
-        std::vector<std::uint32_t> &fallback = index.keyless[kind];
+        std::pmr::vector<std::uint32_t> &fallback = index.keyless[kind];
         fallback.insert(fallback.end(), index.crowded[kind].begin(), index.crowded[kind].end());
         std::stable_partition(fallback.begin(), fallback.end(),
                               [&](std::uint32_t id) { return applies_to_other(filters[id]); });

@@ -84,7 +84,7 @@ public:
     // Indexes the filters whose positions in filters are listed in
     // ids[kind], setting their key_offset. The index takes the array for
     // its own where it can, rather than copy it.
-    void build(std::vector<NetworkFilter> filters,
+    void build(FilterArray filters,
                const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                const std::vector<std::uint64_t> &domain_hashes,
                const std::vector<FilterDomains> &domains);
@@ -145,9 +145,9 @@ private:
     const NetworkFilter *_visit(std::uint32_t begin, std::uint32_t end, std::uint32_t wanted, std::uint32_t other,
                                 const char *url_lower, Request::TokenPlaces places, Accept &accept) const;
 
-    std::vector<NetworkFilter> _filters; // runs by key and kind, then the fallback runs
-    std::vector<Candidate> _candidates; // one for each of _filters
-    std::vector<Slot> _slots; // a power of two of them
+    FilterArray _filters; // runs by key and kind, then the fallback runs
+    std::vector<Candidate, LargeArrayAllocator<Candidate>> _candidates; // one for each of _filters
+    std::vector<Slot, LargeArrayAllocator<Slot>> _slots; // a power of two of them
     std::uint32_t _slot_shift = 32;
     TokenFilter _key_filter;
     TokenFilter _path_key_filter;
