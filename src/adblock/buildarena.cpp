@@ -31,10 +31,12 @@ void *BuildArena::do_allocate(std::size_t bytes, std::size_t alignment)
 
 void BuildArena::_add_block(std::size_t bytes)
 {
-    // Never smaller than a huge page, which it takes up anyway; and each
-    // one larger than the last, so that a build that outgrows its
-    // estimate takes few blocks.
-    const std::size_t size = std::max({bytes, _next_block_bytes, HugePages::PAGE_SIZE});
+    // Each block larger than the last, so that a build that outgrows its
+    // estimate takes few. A small list's build stays in the heap (see
+    // HugePages::SMALLEST_BLOCK) rather than mapping a huge page for a few
+    // kilobytes.
+    constexpr std::size_t SMALLEST = 4096;
+    const std::size_t size = std::max({bytes, _next_block_bytes, SMALLEST});
     _blocks.reserve(_blocks.size() + 1);
     void *const start = HugePages::allocate(size, HugePages::Fit::Whole);
     _blocks.push_back({start, size});

@@ -1,9 +1,9 @@
 // Memory for what an index build needs only while it runs: its token
 // lists, its counting table, its runs and placements. They are taken one
-// after the other from blocks of whole huge pages (see hugepages.h) and
-// all given back when the arena goes, so that the build's few megabytes of
-// scratch cost a fault per 2 MiB rather than per 4 KiB, and leave nothing
-// behind in the heap.
+// after the other from blocks of whole huge pages (see hugepages.h; small
+// blocks come from the heap) and all given back when the arena goes, so
+// that a large list's few megabytes of scratch cost a fault per 2 MiB
+// rather than per 4 KiB, and leave nothing behind in the heap.
 #pragma once
 
 #include <cstddef>

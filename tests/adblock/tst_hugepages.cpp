@@ -143,18 +143,23 @@ void tst_HugePages::arena_data()
     QTest::addColumn<qulonglong>("expected");
     QTest::addColumn<QList<qulonglong>>("sizes");
     QTest::addColumn<QList<qulonglong>>("alignments");
+    QTest::addColumn<bool>("maps"); // whether it takes huge pages
 
     QTest::newRow("small blocks, mixed alignments")
         << qulonglong(4 * MiB) << QList<qulonglong>{1, 3, 24, 7, 4096, 5}
-        << QList<qulonglong>{1, 8, 16, 4, 64, 32};
-    QTest::newRow("no estimate") << qulonglong(0) << QList<qulonglong>{100, 200 * KiB, 1}
-                                 << QList<qulonglong>{8, 16, 1};
+        << QList<qulonglong>{1, 8, 16, 4, 64, 32} << true;
+    QTest::newRow("a small build stays in the heap")
+        << qulonglong(1 * KiB) << QList<qulonglong>{100, 1000, 20 * KiB, 3}
+        << QList<qulonglong>{8, 16, 64, 1} << false;
+    QTest::newRow("no estimate, growing into huge pages")
+        << qulonglong(0) << QList<qulonglong>{100, 200 * KiB, 64 * KiB}
+        << QList<qulonglong>{8, 16, 1} << true;
     QTest::newRow("larger than the estimate")
         << qulonglong(1 * MiB) << QList<qulonglong>{512 * KiB, 3 * MiB, 17}
-        << QList<qulonglong>{8, 4096, 8};
+        << QList<qulonglong>{8, 4096, 8} << true;
     QTest::newRow("filling block after block")
         << qulonglong(2 * MiB) << QList<qulonglong>{1536 * KiB, 1536 * KiB, 1536 * KiB, 5 * MiB, 1536 * KiB}
-        << QList<qulonglong>{16, 16, 64, 8, 4096};
+        << QList<qulonglong>{16, 16, 64, 8, 4096} << true;
 }
 
 void tst_HugePages::arena()
@@ -162,6 +167,7 @@ void tst_HugePages::arena()
     QFETCH(qulonglong, expected);
     QFETCH(QList<qulonglong>, sizes);
     QFETCH(QList<qulonglong>, alignments);
+    QFETCH(bool, maps);
 
     const std::size_t before = HugePages::mapped_bytes();
     {
@@ -180,7 +186,7 @@ void tst_HugePages::arena()
                 QCOMPARE(int(block[at]), int(i + 1));
             QCOMPARE(int(block[size - 1]), int(i + 1));
         }
-        QVERIFY(HugePages::mapped_bytes() > before);
+        QCOMPARE(HugePages::mapped_bytes() > before, maps);
     }
     QCOMPARE(HugePages::mapped_bytes(), before);
 }
