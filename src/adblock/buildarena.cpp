@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace adblock {
 
@@ -22,8 +23,11 @@ void *BuildArena::do_allocate(std::size_t bytes, std::size_t alignment)
         const auto at = reinterpret_cast<std::uintptr_t>(_next);
         return reinterpret_cast<char *>((at + alignment - 1) & ~(std::uintptr_t{alignment} - 1));
     };
-    if (!_next || aligned() > _end || static_cast<std::size_t>(_end - aligned()) < bytes)
+    if (!_next || aligned() > _end || static_cast<std::size_t>(_end - aligned()) < bytes) {
+        if (bytes > SIZE_MAX - alignment)
+            throw std::bad_alloc();
         _add_block(bytes + alignment);
+    }
     char *const start = aligned();
     _next = start + bytes;
     return start;
