@@ -222,6 +222,8 @@ void arrange_filters(FilterArray &filters, std::pmr::vector<std::uint32_t> &sour
 // The state of one build, from the filters' tokens to their runs.
 struct TokenIndex::Build
 {
+    using List = std::pmr::vector<std::uint32_t>;
+
     Build(FilterArray &filters, std::pmr::memory_resource *memory)
         : filters(filters), tokens(memory), offsets(memory), token_begin(memory), placements(memory),
           runs(memory), keyless{List(memory), List(memory), List(memory)},
@@ -229,7 +231,6 @@ struct TokenIndex::Build
     {
     }
 
-    using List = std::pmr::vector<std::uint32_t>;
     FilterArray &filters;
     // Every filter's tokens, kind after kind, kept flat so that placing
     // the filters need not tokenize again. Offsets in the pattern go with
@@ -444,7 +445,7 @@ void TokenIndex::build(FilterArray filters,
     // Which filter goes where: the placed ones by run, then each kind's
     // fallback filters.
     const std::pmr::vector<Placement> &placements = index.placements;
-    std::pmr::vector<std::uint32_t> sources(placements.size(), &arena);
+    Build::List sources(placements.size(), &arena);
     for (const Placement &placement : placements) {
         Run &run = runs[placement.run];
         std::uint16_t &cursor = placement.other ? run.other_sizes[placement.kind] : run.sizes[placement.kind];
@@ -452,7 +453,7 @@ void TokenIndex::build(FilterArray filters,
     }
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _fallback[kind] = static_cast<std::uint32_t>(sources.size());
-        std::pmr::vector<std::uint32_t> &fallback = index.keyless[kind];
+        Build::List &fallback = index.keyless[kind];
         fallback.insert(fallback.end(), index.crowded[kind].begin(), index.crowded[kind].end());
         std::stable_partition(fallback.begin(), fallback.end(),
                               [&](std::uint32_t id) { return applies_to_other(filters[id]); });

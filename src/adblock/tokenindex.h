@@ -23,11 +23,12 @@
 // The three kinds share one table: a request's tokens are looked up once,
 // and a key's slot gives the run of each kind filed under it. The index
 // keeps its filters ordered by key, then kind, so that the runs of a key
-// are contiguous (a filter filed under several hosts is copied into each). The table is open addressing over 32-bit keys with
-// linear probing, half full at most, each slot holding a key and where its
-// runs lie; in front of it a TokenFilter of the keys answers for most
-// tokens no filter is filed under. Look-ups allocate nothing once the
-// per-thread buffer of found keys has grown.
+// are contiguous (a filter filed under several hosts is copied into
+// each). The table is open addressing over 32-bit keys with linear
+// probing, half full at most, each slot holding a key and where its runs
+// lie; in front of it a TokenFilter of the keys answers for most tokens no
+// filter is filed under. Look-ups allocate nothing once the per-thread
+// buffer of found keys has grown.
 #pragma once
 
 #include "adblock/hashing.h"
