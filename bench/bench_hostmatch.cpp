@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace quorvel;
+
 namespace {
 
 void BM_HostMatches(benchmark::State &state, const char *host)

@@ -3,14 +3,16 @@
 // window, given the very HTML that Quorvel generates, through setHtml. It
 // prints "loaded" when that load has finished and quits.
 //   quorvel_startup_bare <logo png>
-#include "engines/homepage.h"
-#include "engines/searchengines.h"
+#include "search/homepage.h"
+#include "search/searchengines.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QWebEngineView>
 
 #include <cstdio>
+
+using namespace quorvel;
 
 int main(int argc, char *argv[])
 {

@@ -5,19 +5,21 @@
 // step for step, plus one thing the program does not do: when the first
 // tab has finished loading, it prints "loaded" and quits. Launched by
 // bench_startup, which times it from launch to that line.
-#include "adblock/easylist.h"
-#include "app/datalocations.h"
-#include "app/settingsfile.h"
+#include "blocker/easylist.h"
+#include "core/datalocations.h"
+#include "settings/settingsfile.h"
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
-#include "downloads/downloads.h"
+#include "downloads/downloadmanager.h"
 
 #include <QApplication>
 #include <QTabWidget>
 #include <QWebEngineProfile>
 
 #include <cstdio>
+
+using namespace quorvel;
 
 int main(int argc, char *argv[])
 {
@@ -28,7 +30,8 @@ int main(int argc, char *argv[])
     name_application();
 
     QString user_agent;
-    QWebEngineProfile *profile = create_named_profile(&app, &user_agent);
+    const NamedProfile named = create_named_profile(&app, &user_agent);
+    QWebEngineProfile *profile = named.profile;
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)
@@ -38,7 +41,8 @@ int main(int argc, char *argv[])
     apply_start_settings(profile, values, user_agent);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
-                   values.block_promos, values.custom_url, profile, values.enable_history);
+                   values.block_promos, values.custom_url, profile, values.enable_history,
+                   named.downloads);
     window.showMaximized();
 
     auto *first = qobject_cast<BrowserTab *>(window.tabs->widget(0));

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace quorvel;
+
 namespace {
 
 bool write(const QString &path, const QByteArray &bytes)

@@ -1,12 +1,14 @@
 // Fuzzes the settings reader: any bytes in settings.json either read as no
 // record or as an object that start-up can take its values from, and that
 // the writer turns into a file reading back as the same record.
-#include "app/settingsfile.h"
+#include "settings/settingsfile.h"
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <cstdlib>
+
+using namespace quorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

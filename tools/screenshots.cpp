@@ -3,9 +3,9 @@
 // waits until the start page has been painted, and saves what the X
 // display shows of each. Run by tools/screenshots.sh under Xvfb:
 //   quorvel_screenshots <bundle folder> <output folder>
-#include "app/datalocations.h"
-#include "app/settingsdialog.h"
-#include "app/settingsfile.h"
+#include "core/datalocations.h"
+#include "settings/settingsdialog.h"
+#include "settings/settingsfile.h"
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
@@ -19,6 +19,8 @@
 #include <QWebEngineProfile>
 
 #include <cstdio>
+
+using namespace quorvel;
 
 namespace {
 
@@ -57,13 +59,14 @@ int main(int argc, char *argv[])
     name_application();
 
     QString user_agent;
-    QWebEngineProfile *profile = create_named_profile(&app, &user_agent);
+    const NamedProfile named = create_named_profile(&app, &user_agent);
+    QWebEngineProfile *profile = named.profile;
     profile->setHttpUserAgent(user_agent);
 
     const SettingsRead stored = load_settings();
     if (!stored.record || !is_complete_settings(*stored.record)) {
         std::fprintf(stderr, "quorvel_screenshots: no complete settings.json in %s\n",
-                     qPrintable(DATA_DIR));
+                     qPrintable(data_locations().DATA_DIR));
         return 1;
     }
     const SettingsValues values = settings_values(*stored.record);
@@ -71,7 +74,8 @@ int main(int argc, char *argv[])
     bool ok = true;
     {
         Browser window(values.search_engine, values.experience, values.disable_ai,
-                       values.block_promos, values.custom_url, profile, values.enable_history);
+                       values.block_promos, values.custom_url, profile, values.enable_history,
+                   named.downloads);
         window.resize(1100, 700);
         window.show();
         auto *tab = qobject_cast<BrowserTab *>(window.tabs->widget(0));

@@ -2,5 +2,5 @@
 
 int main(int argc, char *argv[])
 {
-    return run_quorvel(argc, argv);
+    return quorvel::run_quorvel(argc, argv);
 }

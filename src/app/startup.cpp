@@ -1,12 +1,12 @@
 #include "app/startup.h"
 
-#include "adblock/easylist.h"
-#include "app/datalocations.h"
-#include "app/qtcompat.h"
-#include "app/settingsdialog.h"
+#include "blocker/easylist.h"
+#include "core/datalocations.h"
+#include "core/qtcompat.h"
+#include "settings/settingsdialog.h"
 #include "browser/browser.h"
-#include "downloads/downloads.h"
-#include "engines/searchengines.h"
+#include "downloads/downloadmanager.h"
+#include "search/searchengines.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +16,8 @@
 #if defined(Q_OS_WIN)
 #include <shobjidl.h>
 #endif
+
+namespace quorvel {
 
 QString clean_user_agent(const QString &agent, const QString &web_engine_version)
 {
@@ -28,8 +30,8 @@ QString configure_profile(QWebEngineProfile *profile)
 {
     const QString agent =
         clean_user_agent(profile->httpUserAgent(), running_web_engine_version());
-    profile->setPersistentStoragePath(PROFILE_STORAGE_PATH);
-    profile->setCachePath(PROFILE_CACHE_PATH);
+    profile->setPersistentStoragePath(data_locations().PROFILE_STORAGE_PATH);
+    profile->setCachePath(data_locations().PROFILE_CACHE_PATH);
     profile->setHttpCacheMaximumSize(52428800);
     return agent;
 }
@@ -85,15 +87,17 @@ void prepare_process()
 void name_application()
 {
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setWindowIcon(QIcon(APP_ICON_PATH));
+    QApplication::setWindowIcon(QIcon(data_locations().APP_ICON_PATH));
 }
 
-QWebEngineProfile *create_named_profile(QObject *owner, QString *cleaned_user_agent)
+NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent)
 {
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), owner);
     *cleaned_user_agent = configure_profile(profile);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, &handle_download);
-    return profile;
+    auto *downloads = new DownloadManager(owner);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, downloads,
+                     &DownloadManager::handle_download);
+    return {profile, downloads};
 }
 
 void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
@@ -117,11 +121,12 @@ int run_quorvel(int argc, char *argv[])
         QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
                              QStringLiteral("Quorvel could not create its data folder %1. "
                                             "Settings, history and bookmarks cannot be saved.")
-                                 .arg(DATA_DIR));
+                                 .arg(data_locations().DATA_DIR));
     }
 
     QString user_agent;
-    QWebEngineProfile *profile = create_named_profile(&app, &user_agent);
+    const NamedProfile named = create_named_profile(&app, &user_agent);
+    QWebEngineProfile *profile = named.profile;
 
     const std::optional<Settings> settings = settings_for_start();
     if (!settings)
@@ -131,9 +136,12 @@ int run_quorvel(int argc, char *argv[])
     apply_start_settings(profile, values, user_agent);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
-                   values.block_promos, values.custom_url, profile, values.enable_history);
+                   values.block_promos, values.custom_url, profile, values.enable_history,
+                   named.downloads);
     window.showMaximized();
     const int status = app.exec();
     window._finish_pending_prints();
     return status;
 }
+
+} // namespace quorvel

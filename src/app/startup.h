@@ -2,7 +2,7 @@
 // web profile, the settings and the first-run gate, then the main window.
 #pragma once
 
-#include "app/settingsfile.h"
+#include "settings/settingsfile.h"
 
 #include <QString>
 
@@ -12,6 +12,10 @@
 class QWebEngineProfile;
 class QObject;
 class QWidget;
+
+namespace quorvel {
+
+class DownloadManager;
 
 inline constexpr const char *CHROMIUM_FLAGS =
     "--disable-background-networking --disable-default-apps --disable-extensions "
@@ -45,9 +49,15 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
 void prepare_process();
 // The application's name and icon.
 void name_application();
-// The named profile, configured and connected to the download handler;
-// `cleaned_user_agent` receives the agent to set once settings are known.
-QWebEngineProfile *create_named_profile(QObject *owner, QString *cleaned_user_agent);
+// The named profile, configured, with the manager of its downloads beside
+// it (both owned by `owner`); `cleaned_user_agent` receives the agent to
+// set once settings are known.
+struct NamedProfile
+{
+    QWebEngineProfile *profile = nullptr;
+    DownloadManager *downloads = nullptr;
+};
+NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent);
 
 // What the settings change in the named profile: the cookie policy, the
 // cleaned user agent and, when the ad blocker is on, the request blocker.
@@ -55,3 +65,5 @@ void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &valu
                           const QString &user_agent);
 
 int run_quorvel(int argc, char *argv[]);
+
+} // namespace quorvel

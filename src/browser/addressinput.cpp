@@ -1,6 +1,8 @@
 #include "browser/addressinput.h"
 
-#include "engines/searchengines.h"
+#include "search/searchengines.h"
+
+namespace quorvel {
 
 namespace {
 
@@ -53,3 +55,5 @@ bool is_placeholder_address(const QString &address)
     return address.isEmpty() || address == QLatin1String("about:blank")
         || address == QLatin1String("about:home");
 }
+
+} // namespace quorvel

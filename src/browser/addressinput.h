@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quorvel {
+
 // The address to load for the URL bar's text, or an empty string when the
 // text is blank. `search_url` is the window's search template; a template
 // without "{}" falls back to the Google Search template.
@@ -16,3 +18,5 @@ QString tab_text_for_title(const QString &title, bool is_private);
 // The empty string, "about:blank" and "about:home": never recorded,
 // bookmarked from the current tab, or pushed on the closed-tab stack.
 bool is_placeholder_address(const QString &address);
+
+} // namespace quorvel

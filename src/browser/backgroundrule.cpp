@@ -1,5 +1,7 @@
 #include "browser/backgroundrule.h"
 
+namespace quorvel {
+
 BackgroundAction background_action(const BackgroundTabState &tab)
 {
     if (tab.media_site)
@@ -10,3 +12,5 @@ BackgroundAction background_action(const BackgroundTabState &tab)
         return BackgroundAction::Discard;
     return BackgroundAction::Freeze;
 }
+
+} // namespace quorvel

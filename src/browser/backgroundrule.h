@@ -4,6 +4,8 @@
 // checks can be shown with a made-up tab.
 #pragma once
 
+namespace quorvel {
+
 enum class BackgroundAction {
     PauseAndFreeze, // pause its media, then request Frozen
     Leave,          // keep whatever state it is in
@@ -22,3 +24,5 @@ struct BackgroundTabState
 // Media first (a loading or playing media tab is paused all the same), then
 // activity, then the static list; every other tab is frozen.
 BackgroundAction background_action(const BackgroundTabState &tab);
+
+} // namespace quorvel

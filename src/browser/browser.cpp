@@ -1,18 +1,19 @@
 #include "browser/browser.h"
 
-#include "app/datalocations.h"
-#include "app/settingsdialog.h"
-#include "app/settingsfile.h"
+#include "core/datalocations.h"
+#include "settings/settingsdialog.h"
+#include "settings/settingsfile.h"
 #include "browser/addressinput.h"
 #include "browser/backgroundrule.h"
 #include "browser/browsertab.h"
+#include "browser/tabsettings.h"
 #include "browser/pdfexport.h"
 #include "browser/sitelists.h"
 #include "browser/zoom.h"
-#include "engines/homepage.h"
-#include "engines/pagescripts.h"
-#include "engines/scriptpolicy.h"
-#include "engines/searchengines.h"
+#include "search/homepage.h"
+#include "search/pagescripts.h"
+#include "search/scriptpolicy.h"
+#include "search/searchengines.h"
 #include "records/recordfileevents.h"
 #include "records/recordfiles.h"
 #include "records/recordpanel.h"
@@ -42,9 +43,12 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
+namespace quorvel {
+
 Browser::Browser(const QString &search_engine, const QString &experience, bool disable_ai,
                  bool block_promos, const QString &custom_url, QWebEngineProfile *profile,
-                 bool enable_history)
+                 bool enable_history, DownloadManager *downloads)
+    : _downloads(downloads)
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     resize(1200, 800);
@@ -69,7 +73,7 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     disable_ai_js = scripts.disable_ai_js;
 
     if (experience == QLatin1String("quorvel")) {
-        QFile logo(LOGO_PATH);
+        QFile logo(data_locations().LOGO_PATH);
         const QByteArray logo_bytes = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
         // A custom engine has no name of its own: its address's host says
         // more to the user than the internal marker would.
@@ -115,6 +119,11 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
 }
 
 Browser::~Browser() = default;
+
+TabSettings Browser::_tab_settings() const
+{
+    return {experience, {logo_js, search_results_logo_js, disable_ai_js}, block_promos};
+}
 
 void Browser::_build_toolbar()
 {
@@ -207,8 +216,7 @@ void Browser::_connect_tab(BrowserTab *tab)
 
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 {
-    auto *tab = new BrowserTab(experience, logo_js, disable_ai_js, search_results_logo_js,
-                               block_promos, profile, this);
+    auto *tab = new BrowserTab(_tab_settings(), profile, _downloads, this);
     if (!url.isEmpty())
         tab->setUrl(url);
     else if (!skip_home)
@@ -232,8 +240,7 @@ void Browser::_add_private_tab()
 
 BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url)
 {
-    auto *tab = new BrowserTab(experience, logo_js, disable_ai_js, search_results_logo_js,
-                               block_promos, private_profile, this);
+    auto *tab = new BrowserTab(_tab_settings(), private_profile, _downloads, this);
     tab->_is_private = true;
     if (!url.isEmpty())
         tab->setUrl(url);
@@ -803,7 +810,7 @@ void Browser::_open_settings()
     if (!save_settings(dialog.get_settings())) {
         QMessageBox::warning(this, QStringLiteral("Settings Not Saved"),
                              QStringLiteral("The settings could not be written to %1.")
-                                 .arg(QDir::toNativeSeparators(SETTINGS_PATH)));
+                                 .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
         return;
     }
     QMessageBox box(this);
@@ -813,3 +820,5 @@ void Browser::_open_settings()
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
+
+} // namespace quorvel

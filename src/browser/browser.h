@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class BrowserTab;
 class QAction;
 class QIcon;
 class QLineEdit;
@@ -18,7 +17,13 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class QWebEngineProfile;
+
+namespace quorvel {
+
+class BrowserTab;
+class DownloadManager;
 class RecordPanel;
+struct TabSettings;
 
 class Browser final : public QMainWindow
 {
@@ -27,7 +32,8 @@ public:
     // `custom_url` null means none.
     Browser(const QString &search_engine, const QString &experience, bool disable_ai = false,
             bool block_promos = false, const QString &custom_url = QString(),
-            QWebEngineProfile *profile = nullptr, bool enable_history = false);
+            QWebEngineProfile *profile = nullptr, bool enable_history = false,
+            DownloadManager *downloads = nullptr);
     ~Browser() override;
 
     BrowserTab *add_tab(const QUrl &url = QUrl(), bool skip_home = false);
@@ -132,9 +138,14 @@ private:
     void _background_pass(int current_index);
     void _apply_background_rule(BrowserTab *tab);
     void _print_next_pdf(BrowserTab *tab);
+    TabSettings _tab_settings() const;
+
+    DownloadManager *const _downloads;
 
     // Expires with the members, before the tabs are destroyed: late
     // print results check it.
     std::shared_ptr<int> _alive_token = std::make_shared<int>(0);
 
 };
+
+} // namespace quorvel

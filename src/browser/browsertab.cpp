@@ -2,7 +2,7 @@
 
 #include "browser/browser.h"
 #include "downloads/imagesaving.h"
-#include "engines/scriptpolicy.h"
+#include "search/scriptpolicy.h"
 #include "browser/pagecontextmenu.h"
 #include "records/recordfiles.h"
 
@@ -13,22 +13,18 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-BrowserTab::BrowserTab(const QString &experience, const QString &logo_js,
-                       const QString &disable_ai_js, const QString &search_results_logo_js,
-                       bool block_promos, QWebEngineProfile *profile, QWidget *parent)
-    : QWebEngineView(parent)
+namespace quorvel {
+
+BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
+                       DownloadManager *downloads, QWidget *parent)
+    : QWebEngineView(parent), _settings(settings), _downloads(downloads)
 {
     if (profile)
         setPage(new QWebEnginePage(profile, this));
-    this->experience = experience;
-    this->logo_js = logo_js;
-    this->disable_ai_js = disable_ai_js;
-    this->search_results_logo_js = search_results_logo_js;
-    this->block_promos = block_promos;
     // These come before every connection the window makes, so the AI-page
     // rules see an address change before the URL bar and the history do.
     connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);
-    if (!disable_ai_js.isEmpty())
+    if (!_settings.scripts.disable_ai_js.isEmpty())
         connect(this, &QWebEngineView::urlChanged, this, &BrowserTab::_block_ai_url);
 }
 
@@ -52,10 +48,9 @@ QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_ty
 
 void BrowserTab::_inject(bool ok)
 {
-    const ScriptFields fields{logo_js, search_results_logo_js, disable_ai_js};
     // Main world, no result wanted: the page runs them in this order.
-    for (const QString &script :
-         scripts_to_inject(ok, experience, url().toString(), fields, block_promos))
+    for (const QString &script : scripts_to_inject(ok, _settings.experience, url().toString(),
+                                                   _settings.scripts, _settings.block_promos))
         page()->runJavaScript(script);
 }
 
@@ -130,5 +125,7 @@ void BrowserTab::_open_inspect()
 
 void BrowserTab::_save_image_as(const QUrl &image_url)
 {
-    save_image_as(page(), this, image_url);
+    save_image_as(_downloads, page(), this, image_url);
 }
+
+} // namespace quorvel

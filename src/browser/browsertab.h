@@ -2,6 +2,8 @@
 // settings, with the program's additions to the page's context menu.
 #pragma once
 
+#include "browser/tabsettings.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWebEngineView>
@@ -9,21 +11,21 @@
 class QMenu;
 class QWebEngineProfile;
 
+namespace quorvel {
+
+class DownloadManager;
+
 class BrowserTab final : public QWebEngineView
 {
     Q_OBJECT
 public:
-    // A null script text means the tab has no such script.
-    BrowserTab(const QString &experience, const QString &logo_js, const QString &disable_ai_js,
-               const QString &search_results_logo_js, bool block_promos = false,
-               QWebEngineProfile *profile = nullptr, QWidget *parent = nullptr);
+    // `profile` null means the default profile; `downloads` is where "Save
+    // Image As" hands the chosen path (none: the image goes to the
+    // profile's download folder).
+    explicit BrowserTab(const TabSettings &settings, QWebEngineProfile *profile = nullptr,
+                        DownloadManager *downloads = nullptr, QWidget *parent = nullptr);
     ~BrowserTab() override;
 
-    QString experience;
-    QString logo_js;
-    QString disable_ai_js;
-    QString search_results_logo_js;
-    bool block_promos = false;
     bool _is_private = false;
     // The developer-tools window: no parent, owned by this tab.
     QWebEngineView *_devtools = nullptr;
@@ -44,4 +46,10 @@ public:
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType window_type) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    const TabSettings _settings;
+    DownloadManager *const _downloads;
 };
+
+} // namespace quorvel

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+namespace quorvel {
+
 namespace {
 
 bool is_save_image_entry(const QAction *action)
@@ -59,3 +61,5 @@ PageMenuEntries add_page_menu_entries(QMenu *menu, const PageMenuRequest &reques
     }
     return entries;
 }
+
+} // namespace quorvel

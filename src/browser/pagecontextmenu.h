@@ -13,6 +13,8 @@
 class QAction;
 class QMenu;
 
+namespace quorvel {
+
 struct PageMenuRequest
 {
     QUrl media_url;           // the clicked spot's media address, if any
@@ -33,3 +35,5 @@ struct PageMenuEntries
 };
 
 PageMenuEntries add_page_menu_entries(QMenu *menu, const PageMenuRequest &request);
+
+} // namespace quorvel

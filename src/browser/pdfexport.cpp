@@ -1,6 +1,8 @@
 #include "browser/pdfexport.h"
 
-#include "app/userfiles.h"
+#include "core/userfiles.h"
+
+namespace quorvel {
 
 bool save_pdf(const QString &path, const QByteArray &pdf_data)
 {
@@ -8,3 +10,5 @@ bool save_pdf(const QString &path, const QByteArray &pdf_data)
         return false;
     return write_file_atomically(path, pdf_data);
 }
+
+} // namespace quorvel

@@ -1,5 +1,7 @@
 #include "browser/sitelists.h"
 
+namespace quorvel {
+
 // Sites whose pages are mostly static: a page dropped in the background loses
 // nothing the user cares about when it is reloaded.
 const QStringList STATIC_SITES = {
@@ -321,9 +323,23 @@ const QStringList MEDIA_SITES = {
     QStringLiteral("mubi.com"),
 };
 
+namespace {
+
 // Defined after the lists in this same file, so they are built from them.
-const QSet<QString> _STATIC_SET(STATIC_SITES.cbegin(), STATIC_SITES.cend());
-const QSet<QString> _MEDIA_SET(MEDIA_SITES.cbegin(), MEDIA_SITES.cend());
+const QSet<QString> STATIC_SET(STATIC_SITES.cbegin(), STATIC_SITES.cend());
+const QSet<QString> MEDIA_SET(MEDIA_SITES.cbegin(), MEDIA_SITES.cend());
+
+} // namespace
+
+const QSet<QString> &static_site_set()
+{
+    return STATIC_SET;
+}
+
+const QSet<QString> &media_site_set()
+{
+    return MEDIA_SET;
+}
 
 bool _host_matches(const QString &host, const QSet<QString> &site_set)
 {
@@ -343,10 +359,12 @@ bool _host_matches(const QString &host, const QSet<QString> &site_set)
 
 bool is_static_host(const QString &host)
 {
-    return _host_matches(host.toLower(), _STATIC_SET);
+    return _host_matches(host.toLower(), STATIC_SET);
 }
 
 bool is_media_host(const QString &host)
 {
-    return _host_matches(host.toLower(), _MEDIA_SET);
+    return _host_matches(host.toLower(), MEDIA_SET);
 }
+
+} // namespace quorvel

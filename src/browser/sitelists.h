@@ -7,14 +7,16 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorvel {
+
 // Lower-case domain names; a host matches an entry when it equals it or ends
 // with "." followed by it. The two lists share no entry.
 extern const QStringList STATIC_SITES;
 extern const QStringList MEDIA_SITES;
 
-// Built once from the lists above; never changed.
-extern const QSet<QString> _STATIC_SET;
-extern const QSet<QString> _MEDIA_SET;
+// The lists above as sets, built once; never changed.
+const QSet<QString> &static_site_set();
+const QSet<QString> &media_site_set();
 
 // True when the whole host, or any suffix of it that starts after a ".", is
 // a member of site_set. The host is split at every "." with empty labels
@@ -25,3 +27,5 @@ bool _host_matches(const QString &host, const QSet<QString> &site_set);
 // The host of an address as the lists see it: lower-cased.
 bool is_static_host(const QString &host);
 bool is_media_host(const QString &host);
+
+} // namespace quorvel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quorvel {
+
 double zoomed_in(double factor)
 {
     return std::min(factor + ZOOM_STEP, ZOOM_MAX);
@@ -25,3 +27,5 @@ QString zoom_label_text(double factor)
         whole += 1.0;
     return QString::number(static_cast<long long>(whole)) + QLatin1Char('%');
 }
+
+} // namespace quorvel

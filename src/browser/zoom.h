@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace quorvel {
+
 inline constexpr double ZOOM_STEP = 0.1;
 // The web engine's own zoom range.
 inline constexpr double ZOOM_MIN = 0.25;
@@ -16,3 +18,5 @@ double zoomed_out(double factor); // factor - 0.1, at least 0.25
 // factor * 100 to the nearest whole number, a half going to the even
 // neighbour, followed by "%": 0.625 reads "62%".
 QString zoom_label_text(double factor);
+
+} // namespace quorvel

@@ -1,11 +1,13 @@
 #include "downloads/downloaddialog.h"
 
-#include "downloads/downloads.h"
+#include "downloads/bytecount.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+
+namespace quorvel {
 
 DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, QWidget *parent)
     : QDialog(parent), download(download)
@@ -39,11 +41,11 @@ void DownloadDialog::_update()
     if (total > 0) {
         // Whole numbers keep the percentage exact: 1 of 3 is 33, never 33.99.
         _progress->setValue(int(received * 100 / total));
-        _size_label->setText(_fmt(received) + QStringLiteral(" / ") + _fmt(total));
+        _size_label->setText(format_byte_count(received) + QStringLiteral(" / ") + format_byte_count(total));
     } else {
         // No size given: a busy bar, for good, and the amount so far.
         _progress->setRange(0, 0);
-        _size_label->setText(_fmt(received));
+        _size_label->setText(format_byte_count(received));
     }
 }
 
@@ -56,3 +58,5 @@ void DownloadDialog::_finished()
     _size_label->setText(QStringLiteral("Find the downloaded file in your Downloads folder."));
     setWindowTitle(QStringLiteral("Download Complete"));
 }
+
+} // namespace quorvel

@@ -9,6 +9,8 @@ class QLabel;
 class QProgressBar;
 class QWebEngineDownloadRequest;
 
+namespace quorvel {
+
 class DownloadDialog final : public QDialog
 {
     Q_OBJECT
@@ -24,3 +26,5 @@ public:
     void _update();
     void _finished();
 };
+
+} // namespace quorvel

@@ -1,10 +1,12 @@
 #include "downloads/imagesaving.h"
 
-#include "downloads/downloads.h"
+#include "downloads/downloadmanager.h"
 
 #include <QFileDialog>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+namespace quorvel {
 
 QString default_image_name(const QUrl &image_url)
 {
@@ -15,8 +17,8 @@ QString default_image_name(const QUrl &image_url)
     return path.mid(slash + 1);
 }
 
-void save_image_as(QWebEnginePage *page, QWidget *dialog_parent, const QUrl &image_url,
-                   const SaveFileDialog &ask)
+void save_image_as(DownloadManager *downloads, QWebEnginePage *page, QWidget *dialog_parent,
+                   const QUrl &image_url, const SaveFileDialog &ask)
 {
     const QString caption = QStringLiteral("Save Image As");
     const QString filter =
@@ -29,10 +31,9 @@ void save_image_as(QWebEnginePage *page, QWidget *dialog_parent, const QUrl &ima
     // A private tab's download goes to its own profile, which has no
     // handler: a path left pending would only wait for some later,
     // unrelated download of the named profile.
-    if (!page->profile()->isOffTheRecord()) {
-        _pending_save_path = path;
-        _pending_save_url = image_url;
-        _pending_save_page = page;
-    }
+    if (downloads && !page->profile()->isOffTheRecord())
+        downloads->expect_image_download(path, image_url, page);
     page->download(image_url);
 }
+
+} // namespace quorvel

@@ -10,6 +10,10 @@
 class QWebEnginePage;
 class QWidget;
 
+namespace quorvel {
+
+class DownloadManager;
+
 // Same arguments as QFileDialog::getSaveFileName; returns the chosen path,
 // empty when the user cancelled.
 using SaveFileDialog = std::function<QString(QWidget *parent, const QString &caption,
@@ -19,6 +23,10 @@ using SaveFileDialog = std::function<QString(QWidget *parent, const QString &cap
 // with "/"), or "image" when the path has no "/".
 QString default_image_name(const QUrl &image_url);
 
-// An empty ask opens the platform's save dialog.
-void save_image_as(QWebEnginePage *page, QWidget *dialog_parent, const QUrl &image_url,
-                   const SaveFileDialog &ask = {});
+// An empty ask opens the platform's save dialog. The chosen path is handed
+// to `downloads`, which handles the page's profile; none, or a private
+// page, and the image goes where the page's profile puts downloads.
+void save_image_as(DownloadManager *downloads, QWebEnginePage *page, QWidget *dialog_parent,
+                   const QUrl &image_url, const SaveFileDialog &ask = {});
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+namespace quorvel {
+
 class RecordFileEvents final : public QObject
 {
     Q_OBJECT
@@ -21,3 +23,5 @@ signals:
 private:
     RecordFileEvents() = default;
 };
+
+} // namespace quorvel

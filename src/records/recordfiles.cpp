@@ -1,7 +1,7 @@
 #include "records/recordfiles.h"
 
-#include "app/datalocations.h"
-#include "app/userfiles.h"
+#include "core/datalocations.h"
+#include "core/userfiles.h"
 #include "records/recordfileevents.h"
 
 #include <QDir>
@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <ctime>
+
+namespace quorvel {
 
 using nlohmann::ordered_json;
 
@@ -232,18 +234,18 @@ bool save_record_file(const QString &path, const RecordList &records)
 
 void stop_saving_record_files()
 {
-    stopped_paths().insert(HISTORY_PATH);
-    stopped_paths().insert(BOOKMARKS_PATH);
+    stopped_paths().insert(data_locations().HISTORY_PATH);
+    stopped_paths().insert(data_locations().BOOKMARKS_PATH);
 }
 
 RecordList _load_history()
 {
-    return load_record_file(HISTORY_PATH);
+    return load_record_file(data_locations().HISTORY_PATH);
 }
 
 bool _save_history(const RecordList &entries)
 {
-    return save_record_file(HISTORY_PATH, entries);
+    return save_record_file(data_locations().HISTORY_PATH, entries);
 }
 
 bool _add_history_entry(const QString &url, const QString &title)
@@ -259,12 +261,12 @@ bool _add_history_entry(const QString &url, const QString &title)
 
 RecordList _load_bookmarks()
 {
-    return load_record_file(BOOKMARKS_PATH);
+    return load_record_file(data_locations().BOOKMARKS_PATH);
 }
 
 bool _save_bookmarks(const RecordList &bookmarks)
 {
-    return save_record_file(BOOKMARKS_PATH, bookmarks);
+    return save_record_file(data_locations().BOOKMARKS_PATH, bookmarks);
 }
 
 bool _add_bookmark(const QString &url, const QString &title)
@@ -331,3 +333,5 @@ bool record_has_url(const ordered_json &record, const QString &url)
     return it != record.end() && it->is_string()
         && it->get_ref<const std::string &>() == url.toStdString();
 }
+
+} // namespace quorvel

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorvel {
+
 // One record per element, kept exactly as read: a record that is not an
 // object (hand-edited file) is carried along by every save and ignored by
 // everything that looks records up.
@@ -64,3 +66,5 @@ QString record_title(const nlohmann::ordered_json &record);
 // True when the record is an object whose "url" is exactly `url`. A record
 // without a "url" string matches no address.
 bool record_has_url(const nlohmann::ordered_json &record, const QString &url);
+
+} // namespace quorvel

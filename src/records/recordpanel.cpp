@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quorvel {
+
 RecordPanel::RecordPanel(const QString &title, QWidget *parent) : QWidget(parent)
 {
     setFixedWidth(320);
@@ -68,3 +70,5 @@ void RecordPanel::_append_row(const RecordRow &row)
     item->setData(Qt::UserRole, url);
     _list->setItemWidget(item, widget);
 }
+
+} // namespace quorvel

@@ -12,6 +12,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
+namespace quorvel {
+
 class RecordPanel final : public QWidget
 {
     Q_OBJECT
@@ -37,3 +39,5 @@ private:
     QPushButton *_delete_all = nullptr;
     QListWidget *_list = nullptr;
 };
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+namespace quorvel {
+
 QList<RecordRow> history_rows(const RecordList &entries)
 {
     QList<RecordRow> rows;
@@ -48,3 +50,5 @@ RecordList records_without_row(const RecordList &records, const QString &url)
     }
     return kept;
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+namespace quorvel {
+
 struct RecordRow
 {
     QString url;
@@ -35,3 +37,5 @@ QString record_row_html(const RecordRow &row);
 // what is left after the user deletes that row. Records that are no objects
 // are kept.
 RecordList records_without_row(const RecordList &records, const QString &url);
+
+} // namespace quorvel

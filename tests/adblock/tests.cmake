@@ -1,7 +1,3 @@
-# Filter list fetch and request interceptor.
-quorvel_test(tst_easylistfetch adblock/tst_easylistfetch.cpp)
-quorvel_test(tst_adblockinterceptor adblock/tst_adblockinterceptor.cpp)
-
 # Filter engine core.
 quorvel_test(tst_filterengine adblock/tst_filterengine.cpp)
 quorvel_test(tst_filtercases adblock/tst_filtercases.cpp)

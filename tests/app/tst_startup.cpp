@@ -1,6 +1,6 @@
-#include "app/datalocations.h"
-#include "app/qtcompat.h"
-#include "app/settingsdialog.h"
+#include "core/datalocations.h"
+#include "core/qtcompat.h"
+#include "settings/settingsdialog.h"
 #include "app/startup.h"
 #include "tempdatadir.h"
 
@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWebEngineProfile>
+
+using namespace quorvel;
 
 namespace {
 
@@ -90,8 +92,8 @@ private slots:
         QVERIFY(profile.httpUserAgent().contains(QStringLiteral("QtWebEngine/")));
         QVERIFY(!agent.contains(QStringLiteral("QtWebEngine/") + running_web_engine_version()));
         QVERIFY(agent.contains(QStringLiteral("Chrome/")));
-        QCOMPARE(profile.persistentStoragePath(), PROFILE_STORAGE_PATH);
-        QCOMPARE(profile.cachePath(), PROFILE_CACHE_PATH);
+        QCOMPARE(profile.persistentStoragePath(), data_locations().PROFILE_STORAGE_PATH);
+        QCOMPARE(profile.cachePath(), data_locations().PROFILE_CACHE_PATH);
         QCOMPARE(profile.httpCacheMaximumSize(), 52428800);
         QVERIFY(!profile.isOffTheRecord());
     }
@@ -122,7 +124,7 @@ private slots:
         QFETCH(QString, engine_shown);
         TempDataDir data;
         if (!stored.isEmpty())
-            write_all(SETTINGS_PATH, stored);
+            write_all(data_locations().SETTINGS_PATH, stored);
         DialogAnswer answer;
         const std::optional<Settings> settings = settings_for_start(answer.runner());
         QVERIFY(settings);
@@ -132,10 +134,10 @@ private slots:
         QVERIFY(is_resolvable_settings(*settings));
         if (dialog) {
             // The accepted record is on disk before start-up goes on.
-            QCOMPARE(read_all(SETTINGS_PATH),
+            QCOMPARE(read_all(data_locations().SETTINGS_PATH),
                      format_settings(*settings, "\n"));
         } else {
-            QCOMPARE(read_all(SETTINGS_PATH), stored);
+            QCOMPARE(read_all(data_locations().SETTINGS_PATH), stored);
         }
     }
 
@@ -145,13 +147,13 @@ private slots:
         DialogAnswer answer;
         answer.accept = false;
         QVERIFY(!settings_for_start(answer.runner()));
-        QVERIFY(!QFile::exists(SETTINGS_PATH));
+        QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
     }
 
     void corruptFileIsKeptAsideAndGateRuns()
     {
         TempDataDir data;
-        write_all(SETTINGS_PATH, "{not json");
+        write_all(data_locations().SETTINGS_PATH, "{not json");
         DialogAnswer answer;
         // The warning box is modal; close it as soon as it shows.
         QTimer::singleShot(0, [] {
@@ -161,7 +163,7 @@ private slots:
         const std::optional<Settings> settings = settings_for_start(answer.runner());
         QVERIFY(settings);
         QCOMPARE(answer.shown, 1);
-        QCOMPARE(read_all(SETTINGS_PATH + QStringLiteral(".bad")), QByteArray("{not json"));
+        QCOMPARE(read_all(data_locations().SETTINGS_PATH + QStringLiteral(".bad")), QByteArray("{not json"));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace quorvel;
+
 class TestAddressInput : public QObject
 {
     Q_OBJECT

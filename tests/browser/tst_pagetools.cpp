@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace quorvel;
+
 namespace {
 
 const char *FIND_PAGE = "<!DOCTYPE html><body><p id='m1'>apple one</p><p>banana</p>"

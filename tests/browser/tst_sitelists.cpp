@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace quorvel;
+
 Q_DECLARE_METATYPE(BackgroundAction)
 
 class TestSiteLists : public QObject
@@ -15,9 +17,9 @@ private slots:
         QCOMPARE(STATIC_SITES.size(), 256);
         QCOMPARE(MEDIA_SITES.size(), 32);
         // No entry twice, so each set is as large as its list.
-        QCOMPARE(_STATIC_SET.size(), STATIC_SITES.size());
-        QCOMPARE(_MEDIA_SET.size(), MEDIA_SITES.size());
-        QVERIFY2(!_STATIC_SET.intersects(_MEDIA_SET), "the lists share an entry");
+        QCOMPARE(static_site_set().size(), STATIC_SITES.size());
+        QCOMPARE(media_site_set().size(), MEDIA_SITES.size());
+        QVERIFY2(!static_site_set().intersects(media_site_set()), "the lists share an entry");
 
         int with_path = 0;
         for (const QStringList *list : {&STATIC_SITES, &MEDIA_SITES}) {

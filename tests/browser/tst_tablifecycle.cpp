@@ -4,7 +4,7 @@
 // loopback server, so the tabs load real pages from the sites the lists name.
 #include "browser/browser.h"
 #include "browser/browsertab.h"
-#include "engines/pagescripts.h"
+#include "search/pagescripts.h"
 #include "loopbackserver.h"
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -16,6 +16,8 @@
 
 #include <memory>
 #include <vector>
+
+using namespace quorvel;
 
 using State = QWebEnginePage::LifecycleState;
 

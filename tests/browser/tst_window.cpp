@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace quorvel;
+
 namespace {
 
 QByteArray page(const char *title, const char *body = "")

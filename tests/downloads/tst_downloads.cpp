@@ -3,7 +3,8 @@
 // window; and images saved to the place chosen in the save dialog.
 #include "browser/browsertab.h"
 #include "downloads/downloaddialog.h"
-#include "downloads/downloads.h"
+#include "downloads/bytecount.h"
+#include "downloads/downloadmanager.h"
 #include "downloads/imagesaving.h"
 
 #include "loopbackserver.h"
@@ -23,6 +24,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#include <memory>
+
+using namespace quorvel;
 
 namespace {
 
@@ -84,19 +89,17 @@ private slots:
         _profile->setDownloadPath(default_folder());
         QVERIFY(QDir().mkpath(default_folder()));
         QVERIFY(QDir().mkpath(chosen_folder()));
-        connect(_profile, &QWebEngineProfile::downloadRequested, &handle_download);
     }
     void init()
     {
-        _pending_save_path.reset();
-        _pending_save_url.clear();
-        _pending_save_page.clear();
+        // Each test starts with no image pending; the last one's windows go.
+        _downloads = std::make_unique<DownloadManager>();
+        connect(_profile, &QWebEngineProfile::downloadRequested, _downloads.get(),
+                &DownloadManager::handle_download);
         _server.clearRequests();
     }
     void cleanupTestCase()
     {
-        qDeleteAll(_download_dialogs);
-        _download_dialogs.clear();
         delete _profile;
     }
 
@@ -125,7 +128,7 @@ private slots:
     {
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QCOMPARE(_fmt(bytes), text);
+        QCOMPARE(format_byte_count(bytes), text);
     }
 
     void defaultImageName_data()
@@ -182,8 +185,8 @@ private slots:
         DownloadDialog *dialog = nullptr;
         // Runs right after the handler: the window as it first appears.
         auto first_look = connect(_profile, &QWebEngineProfile::downloadRequested, this, [&] {
-            QVERIFY(!_download_dialogs.isEmpty());
-            dialog = _download_dialogs.last();
+            QVERIFY(!_downloads->download_dialogs().isEmpty());
+            dialog = _downloads->download_dialogs().last();
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Downloading"));
             QCOMPARE(dialog->size(), QSize(350, 100));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
@@ -228,22 +231,22 @@ private slots:
     // The window keeps its download after the user closes it.
     void closedWindowStaysListed()
     {
-        const int before = _download_dialogs.size();
+        const int before = _downloads->download_dialogs().size();
         _server.route("/closed.bin", attachment(bytes_of(10), "closed.bin"));
         QWebEnginePage page(_profile);
         page.load(_server.url(QStringLiteral("/closed.bin")));
-        QTRY_COMPARE_WITH_TIMEOUT(_download_dialogs.size(), before + 1, 10000);
-        DownloadDialog *dialog = _download_dialogs.last();
+        QTRY_COMPARE_WITH_TIMEOUT(_downloads->download_dialogs().size(), before + 1, 10000);
+        DownloadDialog *dialog = _downloads->download_dialogs().last();
         dialog->close();
         QVERIFY(!dialog->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), QStringLiteral("Download Complete"),
                                   10000);
-        QCOMPARE(_download_dialogs.last(), dialog);
+        QCOMPARE(_downloads->download_dialogs().last(), dialog);
     }
 
     void twoDownloadsTwoWindows()
     {
-        const int before = _download_dialogs.size();
+        const int before = _downloads->download_dialogs().size();
         for (const QByteArray name : {"first.bin", "second.bin"}) {
             LoopbackServer::Response response =
                 attachment(bytes_of(name == "first.bin" ? 100 : 300), name);
@@ -254,12 +257,12 @@ private slots:
         QWebEnginePage first(_profile), second(_profile);
         first.load(_server.url(QStringLiteral("/first.bin")));
         second.load(_server.url(QStringLiteral("/second.bin")));
-        QTRY_COMPARE_WITH_TIMEOUT(_download_dialogs.size(), before + 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(_downloads->download_dialogs().size(), before + 2, 10000);
 
         // Both at once, each showing its own download.
         QHash<QString, DownloadDialog *> by_name;
         for (int i = before; i < before + 2; ++i) {
-            DownloadDialog *dialog = _download_dialogs.at(i);
+            DownloadDialog *dialog = _downloads->download_dialogs().at(i);
             by_name.insert(dialog->download->downloadFileName(), dialog);
         }
         QCOMPARE(by_name.size(), 2);
@@ -291,8 +294,8 @@ private slots:
         view.setPage(page);
         FakeSaveDialog ask;
         ask.answer = chosen_folder() + QStringLiteral("/my cat.png");
-        const int before = _download_dialogs.size();
-        save_image_as(page, &view, _server.url(QStringLiteral("/pictures/cat.png?size=big")),
+        const int before = _downloads->download_dialogs().size();
+        save_image_as(_downloads.get(), page, &view, _server.url(QStringLiteral("/pictures/cat.png?size=big")),
                       ask.fn());
 
         QCOMPARE(ask.calls, 1);
@@ -303,9 +306,9 @@ private slots:
                  QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp);;All Files (*)"));
         QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
         QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/cat.png")));
-        QVERIFY(!_pending_save_path);
-        QCOMPARE(_download_dialogs.size(), before + 1);
-        QTRY_COMPARE_WITH_TIMEOUT(_download_dialogs.last()->windowTitle(),
+        QVERIFY(!_downloads->pending_save_path());
+        QCOMPARE(_downloads->download_dialogs().size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(_downloads->download_dialogs().last()->windowTitle(),
                                   QStringLiteral("Download Complete"), 10000);
 
         // The next download goes to the default folder again.
@@ -324,8 +327,8 @@ private slots:
         response.content_type = "image/gif";
         response.body = image;
         _server.route("/pictures/tab.gif", response);
-        BrowserTab tab(QStringLiteral("default"), QString(), QString(), QString(), false,
-                       _profile);
+        BrowserTab tab(TabSettings{QStringLiteral("default"), {}, false}, _profile,
+                       _downloads.get());
         const QString target = chosen_folder() + QStringLiteral("/from tab.gif");
         QString title, proposed;
         QStringList filters;
@@ -368,17 +371,17 @@ private slots:
         QWebEnginePage page(_profile), other(_profile);
         FakeSaveDialog ask;
         ask.answer = chosen_folder() + QStringLiteral("/dog-picked.jpg");
-        save_image_as(&page, nullptr, _server.url(QStringLiteral("/slow/dog.jpg")), ask.fn());
-        QVERIFY(_pending_save_path);
+        save_image_as(_downloads.get(), &page, nullptr, _server.url(QStringLiteral("/slow/dog.jpg")), ask.fn());
+        QVERIFY(_downloads->pending_save_path());
 
         other.load(_server.url(QStringLiteral("/report.bin")));
         QTRY_COMPARE_WITH_TIMEOUT(read_file(default_folder() + QStringLiteral("/report.bin")),
                                   bytes_of(40), 10000);
         QVERIFY(!QFile::exists(ask.answer));
-        QCOMPARE(_pending_save_path, std::optional<QString>(ask.answer));
+        QCOMPARE(_downloads->pending_save_path(), std::optional<QString>(ask.answer));
 
         QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
-        QVERIFY(!_pending_save_path);
+        QVERIFY(!_downloads->pending_save_path());
     }
 
     // The download reports the address it was redirected to; the image
@@ -397,10 +400,10 @@ private slots:
         QWebEnginePage page(_profile);
         FakeSaveDialog ask;
         ask.answer = chosen_folder() + QStringLiteral("/redirected.png");
-        save_image_as(&page, nullptr, _server.url(QStringLiteral("/short/img.png")), ask.fn());
+        save_image_as(_downloads.get(), &page, nullptr, _server.url(QStringLiteral("/short/img.png")), ask.fn());
         QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
         QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/real.png")));
-        QVERIFY(!_pending_save_path);
+        QVERIFY(!_downloads->pending_save_path());
     }
 
     void cancelledSaveDialogChangesNothing()
@@ -409,10 +412,10 @@ private slots:
         QWebEnginePage page(_profile);
         QSignalSpy requested(_profile, &QWebEngineProfile::downloadRequested);
         FakeSaveDialog ask; // answers "", as a cancelled dialog does
-        save_image_as(&page, nullptr, _server.url(QStringLiteral("/pictures/bird.png")),
+        save_image_as(_downloads.get(), &page, nullptr, _server.url(QStringLiteral("/pictures/bird.png")),
                       ask.fn());
         QCOMPARE(ask.calls, 1);
-        QVERIFY(!_pending_save_path);
+        QVERIFY(!_downloads->pending_save_path());
         QVERIFY(!requested.wait(1500));
         QCOMPARE(_server.requestCount("/pictures/bird.png"), 0);
     }
@@ -429,10 +432,10 @@ private slots:
         QWebEnginePage private_page(&off_the_record);
         FakeSaveDialog ask;
         ask.answer = chosen_folder() + QStringLiteral("/private-pick.png");
-        save_image_as(&private_page, nullptr,
+        save_image_as(_downloads.get(), &private_page, nullptr,
                       _server.url(QStringLiteral("/pictures/private.png")), ask.fn());
         QCOMPARE(ask.calls, 1);
-        QVERIFY(!_pending_save_path);
+        QVERIFY(!_downloads->pending_save_path());
 
         _server.route("/ordinary.bin", attachment(bytes_of(12), "ordinary.bin"));
         QWebEnginePage page(_profile);
@@ -448,6 +451,7 @@ private:
 
     TempDataDir _data;
     LoopbackServer _server;
+    std::unique_ptr<DownloadManager> _downloads;
     QWebEngineProfile *_profile = nullptr;
 };
 

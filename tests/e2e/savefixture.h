@@ -3,8 +3,8 @@
 // kill can be told to be exactly one complete version, or torn.
 #pragma once
 
-#include "app/settingsfile.h"
-#include "app/userfiles.h"
+#include "settings/settingsfile.h"
+#include "core/userfiles.h"
 #include "records/recordfiles.h"
 
 #include <QByteArray>
@@ -15,6 +15,8 @@
 #include <optional>
 
 namespace savefixture {
+
+using namespace quorvel;
 
 enum class File { Settings, History, Bookmarks };
 

@@ -6,8 +6,8 @@
 // so the test knows how many saves were under way. --direct writes in place
 // (open, truncate, write in small pieces): the unsafe way, which the test
 // uses to show that it can see a torn file at all.
-#include "app/datalocations.h"
-#include "app/settingsfile.h"
+#include "core/datalocations.h"
+#include "settings/settingsfile.h"
 #include "records/recordfiles.h"
 #include "savefixture.h"
 
@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+using namespace quorvel;
 
 using savefixture::File;
 
@@ -54,9 +56,9 @@ int main(int argc, char *argv[])
     {
         File file;
         QString path;
-    } files[] = {{File::Settings, SETTINGS_PATH},
-                 {File::History, HISTORY_PATH},
-                 {File::Bookmarks, BOOKMARKS_PATH}};
+    } files[] = {{File::Settings, data_locations().SETTINGS_PATH},
+                 {File::History, data_locations().HISTORY_PATH},
+                 {File::Bookmarks, data_locations().BOOKMARKS_PATH}};
     int version = 0;
     for (const auto &entry : files)
         version = std::max(version, stored_version(entry.file, entry.path));

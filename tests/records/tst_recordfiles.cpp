@@ -1,7 +1,7 @@
 // The history and bookmark files as the user's disk sees them: exact bytes,
 // missing and damaged files, and saves that fail or are cut short.
-#include "app/datalocations.h"
-#include "app/userfiles.h"
+#include "core/datalocations.h"
+#include "core/userfiles.h"
 #include "records/recordfileevents.h"
 #include "records/recordfiles.h"
 
@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+using namespace quorvel;
 
 using nlohmann::ordered_json;
 
@@ -92,8 +94,8 @@ private slots:
     {
         QVERIFY(_load_history().empty());
         QVERIFY(_load_bookmarks().empty());
-        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
-        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
     }
 
     void savedBytes_data()
@@ -159,8 +161,8 @@ private slots:
         const RecordList list = records_from(records.constData());
         _save_history(list);
         _save_bookmarks(list);
-        QCOMPARE(read_bytes(HISTORY_PATH), with_platform_line_end(expected));
-        QCOMPARE(read_bytes(BOOKMARKS_PATH), with_platform_line_end(expected));
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), with_platform_line_end(expected));
+        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), with_platform_line_end(expected));
         // And what was written reads back as the same records.
         QCOMPARE(_load_history(), list);
     }
@@ -168,17 +170,17 @@ private slots:
     void compactFileIsRewrittenInOurLayoutKeepingOrder()
     {
         const QString fixture = QStringLiteral(QUORVEL_TEST_DATA_DIR "/records/");
-        QVERIFY(QFile::copy(fixture + "compact_history.json", HISTORY_PATH));
+        QVERIFY(QFile::copy(fixture + "compact_history.json", data_locations().HISTORY_PATH));
         const RecordList loaded = _load_history();
         QCOMPARE(loaded.size(), std::size_t(6));
         _save_history(loaded);
-        QCOMPARE(read_bytes(HISTORY_PATH),
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH),
                  with_platform_line_end(read_bytes(fixture + "compact_history_resaved.json")));
     }
 
     void historyEntriesAreAppendedWithTheirTime()
     {
-        write_bytes(HISTORY_PATH, OLD_HISTORY);
+        write_bytes(data_locations().HISTORY_PATH, OLD_HISTORY);
         _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("Ä \"1\""));
         _add_history_entry(QStringLiteral("https://a.example/"), QString());
 
@@ -240,19 +242,19 @@ private slots:
     void bookmarkForPresentAddressLeavesFileUntouched()
     {
         _add_bookmark(QStringLiteral("https://a.example/x"), QStringLiteral("X"));
-        const QByteArray before = read_bytes(BOOKMARKS_PATH);
+        const QByteArray before = read_bytes(data_locations().BOOKMARKS_PATH);
         // Push the modification time into the past so any rewrite shows.
         const QDateTime old_time = QDateTime::currentDateTime().addDays(-3);
         {
-            QFile file(BOOKMARKS_PATH);
+            QFile file(data_locations().BOOKMARKS_PATH);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(old_time, QFileDevice::FileModificationTime));
         }
-        const QDateTime stamped = QFileInfo(BOOKMARKS_PATH).lastModified();
+        const QDateTime stamped = QFileInfo(data_locations().BOOKMARKS_PATH).lastModified();
 
         _add_bookmark(QStringLiteral("https://a.example/x"), QStringLiteral("Other title"));
-        QCOMPARE(read_bytes(BOOKMARKS_PATH), before);
-        QCOMPARE(QFileInfo(BOOKMARKS_PATH).lastModified(), stamped);
+        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), before);
+        QCOMPARE(QFileInfo(data_locations().BOOKMARKS_PATH).lastModified(), stamped);
 
         // A trailing "/" or another case is another address.
         _add_bookmark(QStringLiteral("https://a.example/x/"), QStringLiteral("X2"));
@@ -277,14 +279,14 @@ private slots:
     void unreadableFileIsKeptAside()
     {
         QFETCH(QByteArray, content);
-        for (const QString &path : {HISTORY_PATH, BOOKMARKS_PATH})
+        for (const QString &path : {data_locations().HISTORY_PATH, data_locations().BOOKMARKS_PATH})
             write_bytes(path, content);
         QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
 
         _add_history_entry(QStringLiteral("https://new.example/"), QStringLiteral("New"));
         _add_bookmark(QStringLiteral("https://new.example/"), QStringLiteral("New"));
 
-        for (const QString &path : {HISTORY_PATH, BOOKMARKS_PATH}) {
+        for (const QString &path : {data_locations().HISTORY_PATH, data_locations().BOOKMARKS_PATH}) {
             QCOMPARE(read_bytes(path + ".bad"), content);
             const RecordList records = load_record_file(path);
             QCOMPARE(records.size(), std::size_t(1));
@@ -299,21 +301,21 @@ private slots:
     void unreadableFileThatCannotBeMovedIsNeverOverwritten()
     {
         const QByteArray damaged("[{\"url\": \"https://keep.example/\"");
-        write_bytes(HISTORY_PATH, damaged);
+        write_bytes(data_locations().HISTORY_PATH, damaged);
         // A folder with content in the way of "history.json.bad" stops the move.
-        QVERIFY(QDir().mkpath(HISTORY_PATH + ".bad/inside"));
+        QVERIFY(QDir().mkpath(data_locations().HISTORY_PATH + ".bad/inside"));
         QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
 
         _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("A"));
         _add_history_entry(QStringLiteral("https://b.example/"), QStringLiteral("B"));
         _save_history({});
-        QCOMPARE(read_bytes(HISTORY_PATH), damaged);
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), damaged);
         QCOMPARE(told.size(), 1);
 
         // Once the way is clear, the damaged file is kept aside and work goes on.
-        QVERIFY(QDir(HISTORY_PATH + ".bad").removeRecursively());
+        QVERIFY(QDir(data_locations().HISTORY_PATH + ".bad").removeRecursively());
         _add_history_entry(QStringLiteral("https://c.example/"), QStringLiteral("C"));
-        QCOMPARE(read_bytes(HISTORY_PATH + ".bad"), damaged);
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH + ".bad"), damaged);
         QCOMPARE(_load_history().size(), std::size_t(1));
         QCOMPARE(told.size(), 2);
     }
@@ -323,7 +325,7 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QSKIP("needs fork and a file size limit");
 #else
-        write_bytes(HISTORY_PATH, OLD_HISTORY);
+        write_bytes(data_locations().HISTORY_PATH, OLD_HISTORY);
         const RecordList big = big_history(3000);
         const pid_t child = fork();
         QVERIFY(child >= 0);
@@ -342,7 +344,7 @@ private slots:
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ,
                  "the save was not cut short");
-        QCOMPARE(read_bytes(HISTORY_PATH), QByteArray(OLD_HISTORY));
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), QByteArray(OLD_HISTORY));
         QCOMPARE(_load_history().size(), std::size_t(1));
 #endif
     }
@@ -352,7 +354,7 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QSKIP("needs a file size limit");
 #else
-        write_bytes(HISTORY_PATH, OLD_HISTORY);
+        write_bytes(data_locations().HISTORY_PATH, OLD_HISTORY);
         QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
         rlimit old_limit{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
@@ -364,11 +366,11 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &old_limit);
         signal(SIGXFSZ, old_handler);
 
-        QCOMPARE(read_bytes(HISTORY_PATH), QByteArray(OLD_HISTORY));
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), QByteArray(OLD_HISTORY));
         QCOMPARE(told.size(), 1);
         QVERIFY(told[0][0].toString().contains("history.json"));
         // No temporary file is left behind.
-        QCOMPARE(QDir(DATA_DIR).entryList(QDir::Files), QStringList{"history.json"});
+        QCOMPARE(QDir(data_locations().DATA_DIR).entryList(QDir::Files), QStringList{"history.json"});
 #endif
     }
 };

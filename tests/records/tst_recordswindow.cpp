@@ -1,9 +1,9 @@
 // History and bookmarks as the user meets them in the real window: the side
 // panels, visits recorded from real page loads, the page context menu opened
 // with a real right click, and the settings form with its profile reset.
-#include "app/datalocations.h"
-#include "app/settingsdialog.h"
-#include "app/settingsfile.h"
+#include "core/datalocations.h"
+#include "settings/settingsdialog.h"
+#include "settings/settingsfile.h"
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
@@ -41,6 +41,8 @@
 
 #include <cstdlib>
 #include <memory>
+
+using namespace quorvel;
 
 using nlohmann::ordered_json;
 
@@ -199,8 +201,8 @@ private slots:
                                         QByteArray("session=kept; Max-Age=86400; Path=/")));
         _server.route("/cookie", cookie);
         _server.route("*", "<html><head><title>Other</title></head><body>x</body></html>");
-        TempDataDir locations; // LOGO_PATH
-        QFile logo(LOGO_PATH);
+        TempDataDir locations; // data_locations().LOGO_PATH
+        QFile logo(data_locations().LOGO_PATH);
         QVERIFY(logo.open(QIODevice::ReadOnly));
         LoopbackServer::Response png;
         png.content_type = "image/png";
@@ -227,7 +229,7 @@ private slots:
     void panelsAreBuiltBesideTheTabs()
     {
         QVERIFY(make_browser(true));
-        write_file(HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        write_file(data_locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
         auto *splitter = qobject_cast<QSplitter *>(_browser->tabs->parentWidget());
         QVERIFY(splitter);
         QCOMPARE(splitter->indexOf(_browser->_history_panel), 1);
@@ -349,7 +351,7 @@ private slots:
     void clickingARowOpensItsAddress()
     {
         QVERIFY(make_browser(true));
-        write_file(BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
+        write_file(data_locations().BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
                                        + "\", \"title\": \"B\"}]");
         _browser->_toggle_bookmarks_panel();
         QListWidget *list = _browser->_bookmarks_list;
@@ -386,7 +388,7 @@ private slots:
         QFETCH(bool, history);
         QFETCH(bool, yes);
         QVERIFY(make_browser(true));
-        const QString path = history ? HISTORY_PATH : BOOKMARKS_PATH;
+        const QString path = history ? data_locations().HISTORY_PATH : data_locations().BOOKMARKS_PATH;
         const QByteArray before = history_json({{url("/a"), "A"}, {url("/b"), "B"}});
         write_file(path, before);
         RecordPanel *panel = history ? _browser->_history_panel : _browser->_bookmarks_panel;
@@ -436,13 +438,13 @@ private slots:
     void damagedFileIsReportedInTheStatusBar()
     {
         QVERIFY(make_browser(true));
-        write_file(HISTORY_PATH, "[{\"url\": ");
+        write_file(data_locations().HISTORY_PATH, "[{\"url\": ");
         _browser->_toggle_history_panel();
         QCOMPARE(_browser->_history_list->count(), 0);
         QTRY_VERIFY2(_browser->statusBar()->currentMessage().contains(
-                         QDir::toNativeSeparators(HISTORY_PATH + ".bad")),
+                         QDir::toNativeSeparators(data_locations().HISTORY_PATH + ".bad")),
                      qPrintable(_browser->statusBar()->currentMessage()));
-        QCOMPARE(read_file(HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
+        QCOMPARE(read_file(data_locations().HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
     }
 
     // ---- Recording ---------------------------------------------------------
@@ -483,7 +485,7 @@ private slots:
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
         QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
         QTest::qWait(800);
-        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
     }
 
     void closedTabIsRecordedWithItsLastTitle()
@@ -535,11 +537,11 @@ private slots:
         QVERIFY(webtest::wait_for_js(tab->page(), "document.getElementById('image').complete"));
         // Stored twice, and once with a trailing "/", which is another address.
         if (bookmarked)
-            write_file(BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
+            write_file(data_locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
                                            + url("/menu").toUtf8() + "\"}, {\"url\": \""
                                            + url("/menu").toUtf8() + "\"}]");
         else
-            write_file(BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
+            write_file(data_locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
         if (devtools)
             tab->_devtools = new QWebEngineView; // the tab owns and deletes it
 
@@ -579,7 +581,7 @@ private slots:
 
         // The next menu reads the file anew.
         QVERIFY(context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
-        QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("[]"));
+        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("[]"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmark removed")}));
 
         // A private tab's page can be bookmarked too.
@@ -609,7 +611,7 @@ private slots:
         _browser->_bookmark_current_tab();
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
         _browser->_bookmark_current_tab();
-        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
         QCOMPARE(said("Bookmarked"), 0);
 
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
@@ -621,32 +623,32 @@ private slots:
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
 
         // Removing a bookmark that is not there still rewrites the file and says so.
-        write_file(BOOKMARKS_PATH, "[ ]");
+        write_file(data_locations().BOOKMARKS_PATH, "[ ]");
         _browser->_unbookmark_current_tab();
-        QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("[]"));
+        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("[]"));
         QCOMPARE(said("Bookmark removed"), 1);
 
         // A file that can neither be read nor moved aside: no success is claimed.
         messages.clear();
-        write_file(BOOKMARKS_PATH, "{broken");
-        QVERIFY(QDir().mkpath(BOOKMARKS_PATH + ".bad/x"));
+        write_file(data_locations().BOOKMARKS_PATH, "{broken");
+        QVERIFY(QDir().mkpath(data_locations().BOOKMARKS_PATH + ".bad/x"));
         _browser->_bookmark_current_tab();
         _browser->_unbookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QTest::qWait(50);
         QCOMPARE(said("Could not read"), 1);
         QCOMPARE(said("Bookmark"), 0);
-        QCOMPARE(read_file(BOOKMARKS_PATH), QByteArray("{broken"));
+        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("{broken"));
 
         // A damaged file that can be moved aside: the notice comes after "Bookmarked: ".
         messages.clear();
-        QVERIFY(QDir(BOOKMARKS_PATH + ".bad").removeRecursively());
+        QVERIFY(QDir(data_locations().BOOKMARKS_PATH + ".bad").removeRecursively());
         _browser->_bookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QVERIFY(messages.last().value(0).toString().contains(
-            QDir::toNativeSeparators(BOOKMARKS_PATH + ".bad")));
+            QDir::toNativeSeparators(data_locations().BOOKMARKS_PATH + ".bad")));
         QCOMPARE(said("Bookmarked: Page A"), 1);
-        QCOMPARE(read_file(BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
+        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
     }
 
@@ -715,7 +717,7 @@ private slots:
         const QByteArray stored =
             "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"cleanups\", \"enable_history\": true}";
         if (file_exists)
-            write_file(SETTINGS_PATH, stored);
+            write_file(data_locations().SETTINGS_PATH, stored);
 
         ModalAnswers answers;
         QString engine_shown;
@@ -740,7 +742,7 @@ private slots:
         QCOMPARE(engine_shown, file_exists ? QStringLiteral("DuckDuckGo") : QStringLiteral("Google Search"));
 
         if (!save) {
-            QCOMPARE(read_file(SETTINGS_PATH), stored);
+            QCOMPARE(read_file(data_locations().SETTINGS_PATH), stored);
             return;
         }
         const Settings written = *load_settings().record;
@@ -771,19 +773,19 @@ private slots:
     {
         QFETCH(bool, records);
         QFETCH(bool, stuck_file);
-        write_file(SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        write_file(data_locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
         if (records) {
-            write_file(HISTORY_PATH, "[]");
-            write_file(BOOKMARKS_PATH, "[]");
+            write_file(data_locations().HISTORY_PATH, "[]");
+            write_file(data_locations().BOOKMARKS_PATH, "[]");
         }
         if (stuck_file) {
             // A folder by the history file's name cannot be deleted as a file.
-            QVERIFY(QFile::remove(HISTORY_PATH));
-            QVERIFY(QDir().mkpath(HISTORY_PATH + "/inside"));
+            QVERIFY(QFile::remove(data_locations().HISTORY_PATH));
+            QVERIFY(QDir().mkpath(data_locations().HISTORY_PATH + "/inside"));
         }
-        write_file(EASYLIST_PATH, "! filters");
-        write_file(DATA_DIR + "/other.txt", "mine");
-        for (const QString &folder : {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH}) {
+        write_file(data_locations().EASYLIST_PATH, "! filters");
+        write_file(data_locations().DATA_DIR + "/other.txt", "mine");
+        for (const QString &folder : {data_locations().PROFILE_CACHE_PATH, data_locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder + "/deep/er"));
             write_file(folder + "/deep/er/file", "x");
         }
@@ -807,19 +809,19 @@ private slots:
         QCOMPARE(question.buttons.size(), 2);
 
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
-        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
-        QVERIFY(!QFileInfo::exists(PROFILE_CACHE_PATH));
-        QVERIFY(!QFileInfo::exists(PROFILE_STORAGE_PATH));
-        QCOMPARE(read_file(EASYLIST_PATH), QByteArray("! filters"));
-        QCOMPARE(read_file(DATA_DIR + "/other.txt"), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(data_locations().EASYLIST_PATH), QByteArray("! filters"));
+        QCOMPARE(read_file(data_locations().DATA_DIR + "/other.txt"), QByteArray("mine"));
         QCOMPARE(done.title, QStringLiteral("Profile Reset"));
         if (stuck_file) {
-            QVERIFY(QFileInfo::exists(HISTORY_PATH));
-            QVERIFY2(done.text.contains(QDir::toNativeSeparators(HISTORY_PATH)), qPrintable(done.text));
+            QVERIFY(QFileInfo::exists(data_locations().HISTORY_PATH));
+            QVERIFY2(done.text.contains(QDir::toNativeSeparators(data_locations().HISTORY_PATH)), qPrintable(done.text));
             QCOMPARE(done.icon, int(QMessageBox::Warning));
         } else {
-            QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+            QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
             QCOMPARE(done.text, QStringLiteral("Profile has been reset. Quorvel will now close."));
             QCOMPARE(done.icon, int(QMessageBox::Information));
         }
@@ -828,7 +830,7 @@ private slots:
     void visitPendingAtResetIsNotWritten()
     {
         QVERIFY(make_browser(true));
-        write_file(SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        write_file(data_locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
         _browser->_record_history(_browser->current_view(), QUrl(url("/a")));
 
         ModalAnswers answers;
@@ -839,19 +841,19 @@ private slots:
         answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
         _browser->_open_settings();
         QVERIFY(answers.done());
-        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
         QTest::qWait(700);
-        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
         _browser->_bookmark_current_tab();
-        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
     }
 
     void resetProfileAnsweredNoChangesNothing()
     {
         const QByteArray stored = "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}";
-        write_file(SETTINGS_PATH, stored);
-        write_file(HISTORY_PATH, "[]");
-        QVERIFY(QDir().mkpath(PROFILE_STORAGE_PATH));
+        write_file(data_locations().SETTINGS_PATH, stored);
+        write_file(data_locations().HISTORY_PATH, "[]");
+        QVERIFY(QDir().mkpath(data_locations().PROFILE_STORAGE_PATH));
 
         SettingsDialog dialog(*load_settings().record);
         dialog.show();
@@ -864,22 +866,22 @@ private slots:
 
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.history_cb->isChecked());
-        QCOMPARE(read_file(SETTINGS_PATH), stored);
-        QVERIFY(QFileInfo::exists(HISTORY_PATH));
-        QVERIFY(QFileInfo::exists(PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(data_locations().SETTINGS_PATH), stored);
+        QVERIFY(QFileInfo::exists(data_locations().HISTORY_PATH));
+        QVERIFY(QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
     }
 
     // The whole reset in a program of its own: it must end with status 0,
     // and the next start must ask for settings again.
     void resetEndsTheProgramAndTheNextStartAsksAgain()
     {
-        write_file(SETTINGS_PATH,
+        write_file(data_locations().SETTINGS_PATH,
                    "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"quorvel\", "
                    "\"enable_history\": true}");
-        write_file(HISTORY_PATH, history_json({{url("/a"), "A"}}));
-        write_file(BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
-        write_file(EASYLIST_PATH, "! filters");
-        for (const QString &folder : {PROFILE_CACHE_PATH, PROFILE_STORAGE_PATH}) {
+        write_file(data_locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        write_file(data_locations().BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
+        write_file(data_locations().EASYLIST_PATH, "! filters");
+        for (const QString &folder : {data_locations().PROFILE_CACHE_PATH, data_locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder));
             write_file(folder + "/marker", "x");
         }
@@ -895,13 +897,13 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 
-        QVERIFY(!QFileInfo::exists(SETTINGS_PATH));
-        QVERIFY(!QFileInfo::exists(HISTORY_PATH));
-        QVERIFY(!QFileInfo::exists(BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
         // Not even what the engine wrote there after the reset is left.
-        QVERIFY(!QFileInfo::exists(PROFILE_CACHE_PATH));
-        QVERIFY(!QFileInfo::exists(PROFILE_STORAGE_PATH));
-        QCOMPARE(read_file(EASYLIST_PATH), QByteArray("! filters"));
+        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(data_locations().EASYLIST_PATH), QByteArray("! filters"));
 
         int first_run_shown = 0;
         const std::optional<Settings> chosen = settings_for_start([&](QWidget *) {

@@ -1,8 +1,10 @@
 #include "tempdatadir.h"
 
-#include "app/datalocations.h"
+#include "core/datalocations.h"
 
 #include "testpaths.h"
+
+using namespace quorvel;
 
 TempDataDir::TempDataDir()
     : _old_xdg(qgetenv("XDG_DATA_HOME")), _had_xdg(qEnvironmentVariableIsSet("XDG_DATA_HOME"))

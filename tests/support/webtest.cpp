@@ -9,6 +9,7 @@
 
 #include <memory>
 
+
 namespace webtest {
 
 bool wait_for_load(QWebEnginePage *page, int timeout_ms)

@@ -1,0 +1,165 @@
+#include "blocker/easylist.h"
+
+#include "blocker/adblockinterceptor.h"
+#include "core/datalocations.h"
+#include "core/userfiles.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace quorvel {
+
+const QUrl EASYLIST_URL(QStringLiteral("https://easylist.to/easylist/easylist.txt"));
+
+namespace {
+
+bool cache_is_fresh()
+{
+    const QFileInfo cache(data_locations().EASYLIST_PATH);
+    if (!cache.exists())
+        return false;
+    // A modification time in the future gives a negative age: still fresh.
+    const qint64 age = QDateTime::currentSecsSinceEpoch() - cache.lastModified().toSecsSinceEpoch();
+    return age < EASYLIST_MAX_AGE_SECS;
+}
+
+// As many as the HTTP client follows by itself.
+constexpr int MAX_REDIRECTS = 50;
+
+// One GET, waited for in a local event loop, following redirects (but never
+// from https down to plain http) within the one time limit. Returns the
+// body only when the whole of it arrived with a success status.
+//
+// Redirects are followed here rather than by the client: on a busy machine
+// its own following sometimes sent the first request a second time.
+std::optional<QByteArray> fetch(QUrl url, int timeout_ms)
+{
+    QNetworkAccessManager network;
+    const QDeadlineTimer time_left(timeout_ms);
+    for (int redirects = 0; redirects <= MAX_REDIRECTS; ++redirects) {
+        QNetworkRequest request(url);
+        request.setRawHeader("User-Agent", "Quorvel/1.0");
+        // The cache holds the list's plain text byte for byte; asking for it
+        // uncompressed keeps the client from handing back anything else.
+        request.setRawHeader("Accept-Encoding", "identity");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+
+        QNetworkReply *reply = network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline.start(int(time_left.remainingTime()));
+        if (!reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        deadline.stop();
+
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        std::optional<QByteArray> body;
+        if (ok && status >= 200 && status < 300)
+            body = reply->readAll();
+        delete reply;
+        if (body)
+            return body;
+        if (!ok || status < 300 || status >= 400 || target.isEmpty())
+            return std::nullopt;
+        const QUrl next = url.resolved(target);
+        const bool to_https = next.scheme() == QLatin1String("https");
+        if (!to_https && (url.scheme() == QLatin1String("https")
+                          || next.scheme() != QLatin1String("http")))
+            return std::nullopt;
+        url = next;
+    }
+    return std::nullopt;
+}
+
+// Reads the open list into the filter set as UTF-8 text. Start-up waits
+// for this, so a valid list (the usual case) is read straight into the
+// set's own buffer and kept there without any conversion: the set already
+// takes CR LF and CR as line ends. Only a list with bytes that are not
+// UTF-8 takes the long way through QString, which reads them as
+// replacement characters: a damaged list costs the filters it damages,
+// nothing more.
+void read_list_into(QFile &file, adblock::FilterSet &filters)
+{
+    // The cache is only ever replaced whole (a new file renamed over it),
+    // so the open file keeps the size it has now.
+    const qint64 size = std::max<qint64>(file.size(), 0);
+    adblock::FilterSet::TextBuffer buffer = adblock::FilterSet::text_buffer(std::size_t(size));
+    // A read that fails part-way leaves what came before it, as readAll would.
+    const qint64 got = std::max<qint64>(file.read(buffer.get(), size), 0);
+    file.close();
+
+    if (QByteArrayView(buffer.get(), got).isValidUtf8()) {
+        filters.add_filters(std::move(buffer), std::size_t(got));
+        return;
+    }
+    QString text = QString::fromUtf8(buffer.get(), got);
+    buffer.reset();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray utf8 = text.toUtf8();
+    filters.add_filters(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+} // namespace
+
+void _download_easylist(const QUrl &list_url, int timeout_ms)
+{
+    if (cache_is_fresh())
+        return;
+    const std::optional<QByteArray> body = fetch(list_url, timeout_ms);
+    if (!body)
+        return;
+    // Replaced only now that the whole body is here, through a temporary
+    // file, so a broken transfer or a failed write keeps the old list.
+    write_file_atomically(data_locations().EASYLIST_PATH, *body);
+}
+
+std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url, int timeout_ms)
+{
+    _download_easylist(list_url, timeout_ms);
+    if (!QFileInfo::exists(data_locations().EASYLIST_PATH))
+        return nullptr;
+    QFile file(data_locations().EASYLIST_PATH);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    adblock::FilterSet filters;
+    read_list_into(file, filters);
+    return std::make_unique<adblock::Engine>(std::move(filters));
+}
+
+bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url, int timeout_ms)
+{
+    std::unique_ptr<adblock::Engine> engine = _load_adblock_engine(list_url, timeout_ms);
+    if (!engine)
+        return false;
+    profile->setUrlRequestInterceptor(new AdBlockInterceptor(std::move(engine), profile));
+    return true;
+}
+
+bool prepare_adblock(bool enabled, QWebEngineProfile *profile, const QUrl &list_url,
+                     int timeout_ms)
+{
+    if (!enabled)
+        return false;
+    return install_adblock(profile, list_url, timeout_ms);
+}
+
+} // namespace quorvel

@@ -1,0 +1,47 @@
+// The EasyList filter list on the Qt side: fetching it at most once a week
+// into a cache in the data folder, building the filter engine from that
+// cache, and installing the request blocker into the named web profile at
+// start-up. Everything here runs synchronously, before any window exists.
+#pragma once
+
+#include "adblock/engine.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace quorvel {
+
+extern const QUrl EASYLIST_URL;
+
+// A cache younger than this is used without any network access.
+constexpr qint64 EASYLIST_MAX_AGE_SECS = 604800;
+
+// Upper bound on the whole fetch, so a hung network cannot hold start-up.
+constexpr int EASYLIST_FETCH_TIMEOUT_MS = 30000;
+
+// Refreshes EASYLIST_PATH when it is missing or stale. Failures are silent:
+// the old cache (if any) stays as it was, with its old modification time.
+void _download_easylist(const QUrl &list_url = EASYLIST_URL,
+                        int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS);
+
+// Refreshes the cache, then builds an engine from it; none when there is no
+// cache to build from.
+std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url = EASYLIST_URL,
+                                                      int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS);
+
+// Builds the engine and, when there is one, installs a request blocker that
+// the profile owns. Returns whether a blocker was installed.
+bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url = EASYLIST_URL,
+                     int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS);
+
+// The start-up step: with the blocker switched off nothing at all happens
+// (no fetch, no file access); otherwise install_adblock.
+bool prepare_adblock(bool enabled, QWebEngineProfile *profile,
+                     const QUrl &list_url = EASYLIST_URL,
+                     int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS);
+
+} // namespace quorvel

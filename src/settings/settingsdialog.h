@@ -1,0 +1,49 @@
+// The one form for every setting: shown once on first start (the program
+// cannot go on without it) and from the main window's settings action.
+#pragma once
+
+#include "settings/settingsfile.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace quorvel {
+
+class SettingsDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SettingsDialog(const Settings &current_settings, QWidget *parent = nullptr,
+                            bool first_run = false);
+
+    // The record built from the controls' current state.
+    Settings get_settings() const;
+
+    // Refuses "Custom URL" with a blank address: the window could not use it.
+    void accept() override;
+
+    void _on_engine_changed(const QString &text);
+    void _on_experience_changed(const QString &text);
+    void _reset_profile();
+
+    QComboBox *engine_combo = nullptr;
+    QLineEdit *custom_url_input = nullptr;
+    QComboBox *exp_combo = nullptr;
+    QCheckBox *disable_ai_cb = nullptr;
+    QCheckBox *block_promos_cb = nullptr;
+    QCheckBox *adblock_cb = nullptr;
+    QCheckBox *history_cb = nullptr;
+    QCheckBox *cookies_cb = nullptr;
+    QLabel *_custom_url_error = nullptr;
+
+private:
+    Settings _settings;
+};
+
+inline const QString CUSTOM_URL_ITEM = QStringLiteral("Custom URL");
+
+} // namespace quorvel

@@ -1,0 +1,3 @@
+# Filter list fetch and request interceptor.
+quorvel_test(tst_easylistfetch blocker/tst_easylistfetch.cpp)
+quorvel_test(tst_adblockinterceptor blocker/tst_adblockinterceptor.cpp)

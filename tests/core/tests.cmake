@@ -1,0 +1,1 @@
+quorvel_test(tst_datalocations core/tst_datalocations.cpp)

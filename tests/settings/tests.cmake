@@ -1,0 +1,2 @@
+quorvel_test(tst_settingsfile settings/tst_settingsfile.cpp)
+quorvel_test(tst_settingsdialog settings/tst_settingsdialog.cpp)
