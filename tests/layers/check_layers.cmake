@@ -1,0 +1,80 @@
+# Checks the include graph of src/ (cmake -DSOURCE_DIR=<repo> -P ...):
+# - every quoted include names its folder ("records/recordfiles.h");
+# - a folder includes only from itself and the folders below it, as the
+#   table says (the libraries' USES in src/*/CMakeLists.txt follow it);
+# - no two modules (a header with its source) include each other;
+# - every file but main.cpp keeps its names out of the global namespace
+#   (quorvel, or adblock for the filter engine's core).
+# Fails with every offence listed.
+cmake_minimum_required(VERSION 3.25)
+
+# Lowest first. A folder may include from the folders on its line.
+set(below_adblock "")
+set(below_core "")
+set(below_blocker core adblock)
+set(below_search core)
+set(below_records core)
+set(below_downloads core)
+set(below_settings core search records)
+set(below_browser core search records downloads settings)
+set(below_app core adblock blocker search records downloads settings browser)
+
+set(src ${SOURCE_DIR}/src)
+file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.cpp)
+list(SORT files)
+set(problems "")
+set(modules "")
+
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^[^/]+" folder ${file})
+  if(NOT DEFINED below_${folder})
+    list(APPEND problems "${file}: folder ${folder} has no place in the layers")
+    continue()
+  endif()
+  file(STRINGS ${src}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  string(REGEX REPLACE "\\.[^./]+$" "" module ${file})
+  list(APPEND modules ${module})
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    if(NOT included MATCHES "^([^/]+)/")
+      list(APPEND problems "${file}: includes \"${included}\" without its folder")
+      continue()
+    endif()
+    set(to ${CMAKE_MATCH_1})
+    string(REGEX REPLACE "\\.[^./]+$" "" included_module ${included})
+    if(NOT included_module STREQUAL module)
+      list(APPEND uses_${module} ${included_module})
+    endif()
+    if(NOT to STREQUAL folder AND NOT to IN_LIST below_${folder})
+      list(APPEND problems "${file}: ${folder} may not include from ${to} (${included})")
+    endif()
+  endforeach()
+
+  if(NOT file STREQUAL "app/main.cpp")
+    if(folder STREQUAL "adblock")
+      set(namespace adblock)
+    else()
+      set(namespace quorvel)
+    endif()
+    file(STRINGS ${src}/${file} opened REGEX "^namespace ${namespace} {")
+    if(NOT opened)
+      list(APPEND problems "${file}: nothing in namespace ${namespace}")
+    endif()
+  endif()
+endforeach()
+
+list(REMOVE_DUPLICATES modules)
+foreach(module IN LISTS modules)
+  foreach(used IN LISTS uses_${module})
+    if(module STRLESS used AND module IN_LIST uses_${used})
+      list(APPEND problems "${module} and ${used} include each other")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files count)
+if(problems)
+  list(JOIN problems "\n  " listed)
+  message(FATAL_ERROR "The layers of src/ are broken:\n  ${listed}")
+endif()
+message(STATUS "${count} files of src/ keep to their layers")
