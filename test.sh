@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
 # shellcheck disable=SC2086
-ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_TEST_PACKAGES
+ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_RUN_PACKAGES $QUORVEL_TEST_PACKAGES
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only what ctest runs: the test programs, and through their dependencies

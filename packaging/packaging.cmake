@@ -53,10 +53,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The toolbar's lock and hourglass signs are outside the DejaVu fonts, hence
+# Symbola.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6webenginecore6-bin, qt6-qpa-plugins, fonts-dejavu-core | fonts-liberation")
-# The toolbar's lock and hourglass signs are outside the DejaVu fonts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-symbola")
+    "libqt6webenginecore6-bin, qt6-qpa-plugins, fonts-dejavu-core | fonts-liberation, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_PROVIDES "www-browser")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

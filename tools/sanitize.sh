@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 . tools/packages.sh
 . tools/sanitizer_build.sh
 # shellcheck disable=SC2086
-ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_TEST_PACKAGES $QUORVEL_HARDENING_PACKAGES
+ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_RUN_PACKAGES $QUORVEL_TEST_PACKAGES $QUORVEL_HARDENING_PACKAGES
 
 configure_sanitizer_build
 skip='^(tst_e2e|tst_install)$'

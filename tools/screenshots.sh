@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 # shellcheck disable=SC2086
-ensure_packages $QUORVEL_BUILD_PACKAGES xvfb xauth fonts-symbola
+ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_RUN_PACKAGES xvfb xauth
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target quorvel_screenshots
