@@ -2,6 +2,7 @@
 
 #include "downloads/downloaddialog.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 
@@ -11,7 +12,11 @@ DownloadManager::DownloadManager(QObject *parent) : QObject(parent) {}
 
 DownloadManager::~DownloadManager()
 {
-    qDeleteAll(_download_dialogs);
+    // A manager that goes with the application object is destroyed after
+    // the application has shut its windows down; the process is ending and
+    // its windows with it. One that goes earlier takes its windows along.
+    if (QCoreApplication::instance())
+        qDeleteAll(_download_dialogs);
 }
 
 void DownloadManager::handle_download(QWebEngineDownloadRequest *download)

@@ -24,7 +24,6 @@ class DownloadManager final : public QObject
     Q_OBJECT
 public:
     explicit DownloadManager(QObject *parent = nullptr);
-    // The download windows go with the manager, at the end of the process.
     ~DownloadManager() override;
 
     // Connected to the named profile's downloadRequested at start-up.
