@@ -1,6 +1,5 @@
 #include "browser/browser.h"
 
-#include "core/datalocations.h"
 #include "browser/addressinput.h"
 #include "browser/backgroundtabs.h"
 #include "browser/browsertab.h"
@@ -8,10 +7,8 @@
 #include "browser/opensettings.h"
 #include "browser/tabsettings.h"
 #include "browser/visitrecorder.h"
+#include "browser/windowsearch.h"
 #include "browser/zoom.h"
-#include "search/homepage.h"
-#include "search/scriptpolicy.h"
-#include "search/searchengines.h"
 #include "records/recordfiles.h"
 #include "records/recordsidebar.h"
 
@@ -19,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeySequence>
@@ -45,35 +41,7 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     this->block_promos = block_promos;
     this->profile = profile;
     this->enable_history = enable_history;
-
-    // Start-up only builds a window for a record it could resolve; should
-    // one slip through, the window still works with Google Search.
-    const std::optional<ResolvedEngine> engine = resolve_engine(search_engine, custom_url);
-    const ResolvedEngine resolved =
-        engine.value_or(*resolve_engine(GOOGLE_SEARCH, QString()));
-    search_url = resolved.search_url;
-    home_url = resolved.home_url;
-
-    // The scripts follow the engine the window really uses.
-    const ScriptFields scripts =
-        derive_script_fields(engine ? search_engine : GOOGLE_SEARCH, custom_url, disable_ai);
-    logo_js = scripts.logo_js;
-    search_results_logo_js = scripts.search_results_logo_js;
-    disable_ai_js = scripts.disable_ai_js;
-
-    if (experience == QLatin1String("quorvel")) {
-        QFile logo(data_locations().LOGO_PATH);
-        const QByteArray logo_bytes = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
-        // A custom engine has no name of its own: its address's host says
-        // more to the user than the internal marker would.
-        QString engine_name = search_engine;
-        if (resolved.custom) {
-            const QString host = QUrl(custom_url).host();
-            engine_name = host.isEmpty() ? custom_url : host;
-        }
-        _home_html = build_home_html(search_url, QString::fromLatin1(logo_bytes.toBase64()),
-                                    engine_name);
-    }
+    _search = window_search(search_engine, custom_url, disable_ai, experience);
 
     _tabs = new QTabWidget;
     _tabs->setDocumentMode(true);
@@ -113,7 +81,7 @@ Browser::~Browser() = default;
 
 TabSettings Browser::_tab_settings() const
 {
-    return {experience, {logo_js, search_results_logo_js, disable_ai_js}, block_promos};
+    return {experience, _search.scripts, block_promos};
 }
 
 void Browser::_build_toolbar()
@@ -230,7 +198,7 @@ void Browser::_add_private_tab()
     // A profile without a storage name is off the record; one per tab, so
     // no two private tabs share cookies. The window owns it, so it outlives
     // the tab's page.
-    _open_private_tab(new QWebEngineProfile(this), QUrl(home_url));
+    _open_private_tab(new QWebEngineProfile(this), QUrl(_search.home_url));
 }
 
 BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url)
@@ -290,7 +258,7 @@ BrowserTab *Browser::current_view() const
 
 void Browser::navigate_to_url()
 {
-    const QString address = address_for_input(_url_bar->text(), search_url);
+    const QString address = address_for_input(_url_bar->text(), _search.search_url);
     if (address.isEmpty())
         return;
     current_view()->setUrl(QUrl(address));
@@ -304,9 +272,9 @@ void Browser::go_home()
 void Browser::_load_home(BrowserTab *view)
 {
     if (experience == QLatin1String("quorvel"))
-        view->setHtml(_home_html, QUrl(QStringLiteral("about:home")));
+        view->setHtml(_search.home_html, QUrl(QStringLiteral("about:home")));
     else
-        view->setUrl(QUrl(home_url));
+        view->setUrl(QUrl(_search.home_url));
 }
 
 void Browser::on_tab_changed(int index)

@@ -3,6 +3,8 @@
 // bar. Everything that shapes it is fixed when it is built.
 #pragma once
 
+#include "browser/windowsearch.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
@@ -49,7 +51,7 @@ public:
     VisitRecorder *visit_recorder() const { return _visits; }
     // Addresses of closed tabs, the latest last.
     const QList<QUrl> &closed_tabs() const { return _closed_tabs; }
-    const QString &home_html() const { return _home_html; }
+    const QString &home_html() const { return _search.home_html; }
     // The path chosen for the latest print; null before any.
     const QString &pdf_save_path() const { return _pdf_save_path; }
     // QFileDialog's own unless replaced (a test answers it).
@@ -106,12 +108,7 @@ private:
     bool block_promos = false;
     QWebEngineProfile *profile = nullptr;
     bool enable_history = false;
-    QString search_url;
-    QString home_url;
-    QString logo_js;
-    QString search_results_logo_js;
-    QString disable_ai_js;
-    QString _home_html;
+    WindowSearch _search;
     DownloadManager *const _downloads;
 
     QTabWidget *_tabs = nullptr;

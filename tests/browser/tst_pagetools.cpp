@@ -533,6 +533,48 @@ private slots:
         window.reset();
     }
 
+    // The answer of a print whose tab (or whole window) is gone finds no tab
+    // to report to: the file is still written, and nothing else is touched.
+    void printOutlivingItsTab_data()
+    {
+        QTest::addColumn<bool>("whole_window");
+        QTest::newRow("tab closed") << false;
+        QTest::newRow("window destroyed") << true;
+    }
+    void printOutlivingItsTab()
+    {
+        QFETCH(bool, whole_window);
+        auto window = _settled_window();
+        QVERIFY(window);
+        QVERIFY(add_page(*window, pages_html(2)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("outlived.pdf"));
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return path; });
+        QStringList shown;
+        connect(window->statusBar(), &QStatusBar::messageChanged, this,
+                [&shown](const QString &message) { shown << message; });
+        window->_print_page();
+        QCOMPARE(shown, QStringList{QStringLiteral("Generating PDF...")});
+
+        const QPointer<BrowserTab> printing = window->current_view();
+        if (whole_window) {
+            window.reset();
+        } else {
+            window->_close_current_tab();
+            QVERIFY(!window->_has_pending_prints());
+        }
+        QTRY_VERIFY(printing.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(read_all(path).contains("/Count 2"), 20000);
+        if (!whole_window) {
+            QTest::qWait(200);
+            QVERIFY2(!shown.contains(QStringLiteral("PDF saved successfully."))
+                         && !shown.contains(QStringLiteral("Failed to generate PDF.")),
+                     qPrintable(shown.join(QStringLiteral(" | "))));
+            QCOMPARE(window->tabs()->count(), 1);
+        }
+    }
+
     // ---- Developer tools -------------------------------------------------------
 
     void devtoolsToggle()

@@ -308,6 +308,24 @@ private slots:
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
     }
 
+    // "Inspect" opens the developer tools of the tab whose menu it is, and
+    // the next menu of that tab ends without the program's "Inspect".
+    void contextMenuInspectOpensTheTabsTools()
+    {
+        QVERIFY(make_browser(false));
+        BrowserTab *tab = _browser->current_view();
+        QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
+        QVERIFY(!tab->devtools());
+
+        QVERIFY(context_menu(tab, "text", "Inspect").contains("Inspect"));
+        QVERIFY(tab->devtools() && tab->devtools()->isVisible());
+        QCOMPARE(tab->page()->devToolsPage(), tab->devtools()->page());
+        // The engine's own entries now include its "Inspect", so only the
+        // end of the menu, the program's part, is compared.
+        const QStringList again = context_menu(tab, "text");
+        QCOMPARE(again.mid(again.size() - 2), (QStringList{"-", "Bookmark"}));
+    }
+
     void bookmarkCommandsOnTheCurrentTab()
     {
         QVERIFY(make_browser(false));
