@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
                    named.downloads);
     window.showMaximized();
 
-    auto *first = qobject_cast<BrowserTab *>(window.tabs->widget(0));
+    auto *first = qobject_cast<BrowserTab *>(window.tabs()->widget(0));
     QObject::connect(first, &QWebEngineView::loadFinished, &app, [&app](bool ok) {
         std::printf(ok ? "loaded\n" : "failed\n");
         std::fflush(stdout);

@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
                    named.downloads);
         window.resize(1100, 700);
         window.show();
-        auto *tab = qobject_cast<BrowserTab *>(window.tabs->widget(0));
+        auto *tab = qobject_cast<BrowserTab *>(window.tabs()->widget(0));
         bool loaded = false;
         QObject::connect(tab, &QWebEngineView::loadFinished, &app,
                          [&loaded](bool) { loaded = true; });

@@ -1,44 +1,29 @@
 #include "browser/browser.h"
 
-#include "core/datalocations.h"
-#include "settings/settingsdialog.h"
-#include "settings/settingsfile.h"
 #include "browser/addressinput.h"
-#include "browser/backgroundrule.h"
+#include "browser/backgroundtabs.h"
 #include "browser/browsertab.h"
+#include "browser/findbar.h"
+#include "browser/opensettings.h"
 #include "browser/tabsettings.h"
-#include "browser/pdfexport.h"
-#include "browser/sitelists.h"
+#include "browser/visitrecorder.h"
+#include "browser/windowsearch.h"
 #include "browser/zoom.h"
-#include "search/homepage.h"
-#include "search/pagescripts.h"
-#include "search/scriptpolicy.h"
-#include "search/searchengines.h"
-#include "records/recordfileevents.h"
 #include "records/recordfiles.h"
-#include "records/recordpanel.h"
-#include "records/recordrows.h"
+#include "records/recordsidebar.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -56,53 +41,27 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     this->block_promos = block_promos;
     this->profile = profile;
     this->enable_history = enable_history;
+    _search = window_search(search_engine, custom_url, disable_ai, experience);
 
-    // Start-up only builds a window for a record it could resolve; should
-    // one slip through, the window still works with Google Search.
-    const std::optional<ResolvedEngine> engine = resolve_engine(search_engine, custom_url);
-    const ResolvedEngine resolved =
-        engine.value_or(*resolve_engine(GOOGLE_SEARCH, QString()));
-    search_url = resolved.search_url;
-    home_url = resolved.home_url;
-
-    // The scripts follow the engine the window really uses.
-    const ScriptFields scripts =
-        derive_script_fields(engine ? search_engine : GOOGLE_SEARCH, custom_url, disable_ai);
-    logo_js = scripts.logo_js;
-    search_results_logo_js = scripts.search_results_logo_js;
-    disable_ai_js = scripts.disable_ai_js;
-
-    if (experience == QLatin1String("quorvel")) {
-        QFile logo(data_locations().LOGO_PATH);
-        const QByteArray logo_bytes = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
-        // A custom engine has no name of its own: its address's host says
-        // more to the user than the internal marker would.
-        QString engine_name = search_engine;
-        if (resolved.custom) {
-            const QString host = QUrl(custom_url).host();
-            engine_name = host.isEmpty() ? custom_url : host;
-        }
-        home_html = build_home_html(search_url, QString::fromLatin1(logo_bytes.toBase64()),
-                                    engine_name);
-    }
-
-    tabs = new QTabWidget;
-    tabs->setDocumentMode(true);
-    tabs->setTabsClosable(true);
-    connect(tabs, &QTabWidget::tabCloseRequested, this, &Browser::close_tab);
-    connect(tabs, &QTabWidget::currentChanged, this, &Browser::on_tab_changed);
-
-    _build_side_panels();
+    _tabs = new QTabWidget;
+    _tabs->setDocumentMode(true);
+    _tabs->setTabsClosable(true);
+    _background_tabs = std::make_unique<BackgroundTabs>(_tabs);
+    connect(_tabs, &QTabWidget::tabCloseRequested, this, &Browser::close_tab);
+    connect(_tabs, &QTabWidget::currentChanged, this, &Browser::on_tab_changed);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(tabs);
-    splitter->addWidget(_history_panel);
-    splitter->addWidget(_bookmarks_panel);
+    splitter->addWidget(_tabs);
+    _side_bar = new RecordSideBar(splitter);
+    connect(_side_bar, &RecordSideBar::open_requested, this, &Browser::_open_address);
+    connect(_side_bar, &RecordSideBar::problem_noticed, this,
+            [this](const QString &message) { statusBar()->showMessage(message, 10000); });
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
+    _visits = new VisitRecorder(this);
 
     _build_toolbar();
-    _build_find_bar();
+    _find_bar = new FindBar([this] { return static_cast<QWebEngineView *>(current_view()); });
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
@@ -122,7 +81,7 @@ Browser::~Browser() = default;
 
 TabSettings Browser::_tab_settings() const
 {
-    return {experience, {logo_js, search_results_logo_js, disable_ai_js}, block_promos};
+    return {experience, _search.scripts, block_promos};
 }
 
 void Browser::_build_toolbar()
@@ -144,24 +103,24 @@ void Browser::_build_toolbar()
         [this] { current_view()->reload(); });
     add(QString::fromUtf8("\u2302"), QStringLiteral("Home"), [this] { go_home(); });
 
-    url_bar = new QLineEdit;
-    url_bar->setPlaceholderText(QString::fromUtf8("Enter URL\u2026"));
-    connect(url_bar, &QLineEdit::returnPressed, this, &Browser::navigate_to_url);
-    toolbar->addWidget(url_bar);
+    _url_bar = new QLineEdit;
+    _url_bar->setPlaceholderText(QString::fromUtf8("Enter URL\u2026"));
+    connect(_url_bar, &QLineEdit::returnPressed, this, &Browser::navigate_to_url);
+    toolbar->addWidget(_url_bar);
 
     add(QStringLiteral("+"), QStringLiteral("New Tab (Ctrl+T)"), [this] { add_tab(); });
     add(QString::fromUtf8("\U0001F512\uFE0E"), QStringLiteral("New Private Tab (Ctrl+Shift+N)"),
         [this] { _add_private_tab(); });
     add(QString::fromUtf8("\u2212"), QStringLiteral("Zoom Out (Ctrl+-)"), [this] { _zoom_out(); });
-    zoom_label = add(QStringLiteral("100%"), QStringLiteral("Reset Zoom (Ctrl+0)"),
+    _zoom_label = add(QStringLiteral("100%"), QStringLiteral("Reset Zoom (Ctrl+0)"),
                      [this] { _zoom_reset(); });
     add(QString::fromUtf8("+\u200A"), QStringLiteral("Zoom In (Ctrl+=)"), [this] { _zoom_in(); });
     if (enable_history)
         add(QString::fromUtf8("\u29D6"), QStringLiteral("Search History (Ctrl+H)"),
-            [this] { _toggle_history_panel(); });
+            [this] { _side_bar->_toggle_history_panel(); });
     add(QString::fromUtf8("\u2606"), QStringLiteral("Bookmarks (Ctrl+B)"),
-        [this] { _toggle_bookmarks_panel(); });
-    add(QString::fromUtf8("\u2699"), QStringLiteral("Settings"), [this] { _open_settings(); });
+        [this] { _side_bar->_toggle_bookmarks_panel(); });
+    add(QString::fromUtf8("\u2699"), QStringLiteral("Settings"), [this] { _open_settings(this); });
     addToolBar(Qt::TopToolBarArea, toolbar);
 }
 
@@ -173,7 +132,7 @@ void Browser::_make_shortcuts()
     };
     bind("Ctrl+T", [this] { add_tab(); });
     bind("Ctrl+W", [this] { _close_current_tab(); });
-    bind("Ctrl+L", [this] { url_bar->setFocus(); });
+    bind("Ctrl+L", [this] { _url_bar->setFocus(); });
     bind("Ctrl+R", [this] { current_view()->reload(); });
     bind("F5", [this] { current_view()->reload(); });
     bind("F11", [this] { _toggle_fullscreen(); });
@@ -181,11 +140,11 @@ void Browser::_make_shortcuts()
     bind("Alt+Left", [this] { current_view()->back(); });
     bind("Alt+Right", [this] { current_view()->forward(); });
     bind("Ctrl+Tab", [this] {
-        tabs->setCurrentIndex((tabs->currentIndex() + 1) % tabs->count());
+        _tabs->setCurrentIndex((_tabs->currentIndex() + 1) % _tabs->count());
     });
     bind("Ctrl+Shift+Tab", [this] {
-        const int count = tabs->count();
-        tabs->setCurrentIndex(((tabs->currentIndex() - 1) % count + count) % count);
+        const int count = _tabs->count();
+        _tabs->setCurrentIndex(((_tabs->currentIndex() - 1) % count + count) % count);
     });
     bind("Ctrl+Shift+N", [this] { _add_private_tab(); });
     bind("F12", [this] { _toggle_devtools(); });
@@ -194,10 +153,10 @@ void Browser::_make_shortcuts()
     bind("Ctrl+-", [this] { _zoom_out(); });
     bind("Ctrl+0", [this] { _zoom_reset(); });
     if (enable_history)
-        bind("Ctrl+H", [this] { _toggle_history_panel(); });
-    bind("Ctrl+B", [this] { _toggle_bookmarks_panel(); });
-    bind("Ctrl+F", [this] { _open_find(); });
-    bind("Escape", [this] { _close_find(); });
+        bind("Ctrl+H", [this] { _side_bar->_toggle_history_panel(); });
+    bind("Ctrl+B", [this] { _side_bar->_toggle_bookmarks_panel(); });
+    bind("Ctrl+F", [this] { _find_bar->_open_find(); });
+    bind("Escape", [this] { _find_bar->_close_find(); });
     bind("Ctrl+P", [this] { _print_page(); });
 }
 
@@ -212,6 +171,11 @@ void Browser::_connect_tab(BrowserTab *tab)
     connect(tab, &QWebEngineView::loadProgress, this, &Browser::_on_load_progress);
     connect(tab, &QWebEngineView::iconChanged, this,
             [this, tab](const QIcon &icon) { _update_tab_icon(tab, icon); });
+    connect(tab, &BrowserTab::pdf_finished, this, &Browser::_report_pdf);
+    // The menu's commands act on the current tab, which the menu's is.
+    connect(tab, &BrowserTab::bookmark_requested, this, &Browser::_bookmark_current_tab);
+    connect(tab, &BrowserTab::unbookmark_requested, this, &Browser::_unbookmark_current_tab);
+    tab->set_new_window_handler([this](BrowserTab *opener) { return _add_tab_for_opener(opener); });
 }
 
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
@@ -223,10 +187,9 @@ BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
         _load_home(tab);
     _connect_tab(tab);
     if (enable_history)
-        connect(tab, &QWebEngineView::urlChanged, this,
-                [this, tab](const QUrl &url) { _record_history(tab, url); });
-    const int index = tabs->addTab(tab, QStringLiteral("New Tab"));
-    tabs->setCurrentIndex(index);
+        _visits->follow(tab);
+    const int index = _tabs->addTab(tab, QStringLiteral("New Tab"));
+    _tabs->setCurrentIndex(index);
     return tab;
 }
 
@@ -235,7 +198,7 @@ void Browser::_add_private_tab()
     // A profile without a storage name is off the record; one per tab, so
     // no two private tabs share cookies. The window owns it, so it outlives
     // the tab's page.
-    _open_private_tab(new QWebEngineProfile(this), QUrl(home_url));
+    _open_private_tab(new QWebEngineProfile(this), QUrl(_search.home_url));
 }
 
 BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url)
@@ -245,8 +208,8 @@ BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const
     if (!url.isEmpty())
         tab->setUrl(url);
     _connect_tab(tab);
-    const int index = tabs->addTab(tab, QString::fromUtf8("\U0001F512 Private Tab"));
-    tabs->setCurrentIndex(index);
+    const int index = _tabs->addTab(tab, QString::fromUtf8("\U0001F512 Private Tab"));
+    _tabs->setCurrentIndex(index);
     return tab;
 }
 
@@ -262,23 +225,23 @@ BrowserTab *Browser::_add_tab_for_opener(BrowserTab *opener)
 
 void Browser::close_tab(int index)
 {
-    if (tabs->count() <= 1) {
+    if (_tabs->count() <= 1) {
         close();
         return;
     }
-    auto *tab = qobject_cast<BrowserTab *>(tabs->widget(index));
+    auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index));
     if (!tab)
         return;
     const QUrl url = tab->url();
     if (url.isValid() && !is_placeholder_address(url.toString()))
         _closed_tabs.append(url);
-    tabs->removeTab(index);
+    _tabs->removeTab(index);
     tab->deleteLater();
 }
 
 void Browser::_close_current_tab()
 {
-    close_tab(tabs->currentIndex());
+    close_tab(_tabs->currentIndex());
 }
 
 void Browser::_reopen_closed_tab()
@@ -290,12 +253,12 @@ void Browser::_reopen_closed_tab()
 
 BrowserTab *Browser::current_view() const
 {
-    return qobject_cast<BrowserTab *>(tabs->currentWidget());
+    return qobject_cast<BrowserTab *>(_tabs->currentWidget());
 }
 
 void Browser::navigate_to_url()
 {
-    const QString address = address_for_input(url_bar->text(), search_url);
+    const QString address = address_for_input(_url_bar->text(), _search.search_url);
     if (address.isEmpty())
         return;
     current_view()->setUrl(QUrl(address));
@@ -309,44 +272,44 @@ void Browser::go_home()
 void Browser::_load_home(BrowserTab *view)
 {
     if (experience == QLatin1String("quorvel"))
-        view->setHtml(home_html, QUrl(QStringLiteral("about:home")));
+        view->setHtml(_search.home_html, QUrl(QStringLiteral("about:home")));
     else
-        view->setUrl(QUrl(home_url));
+        view->setUrl(QUrl(_search.home_url));
 }
 
 void Browser::on_tab_changed(int index)
 {
-    if (auto *tab = qobject_cast<BrowserTab *>(tabs->widget(index))) {
-        url_bar->setText(tab->url().toString());
+    if (auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index))) {
+        _url_bar->setText(tab->url().toString());
         setWindowTitle(QStringLiteral("Quorvel"));
         _update_zoom_label();
         tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     }
-    _background_pass(index);
+    _background_tabs->_background_pass(index);
 }
 
 void Browser::update_tab_title(BrowserTab *view, const QString &title)
 {
-    const int index = tabs->indexOf(view);
+    const int index = _tabs->indexOf(view);
     if (index < 0)
         return;
-    tabs->setTabText(index, tab_text_for_title(title, view->_is_private));
+    _tabs->setTabText(index, tab_text_for_title(title, view->_is_private));
     if (view == current_view())
         setWindowTitle(QStringLiteral("Quorvel"));
 }
 
 void Browser::_update_tab_icon(BrowserTab *view, const QIcon &icon)
 {
-    const int index = tabs->indexOf(view);
+    const int index = _tabs->indexOf(view);
     if (index < 0 || view->_is_private || icon.isNull())
         return;
-    tabs->setTabIcon(index, icon);
+    _tabs->setTabIcon(index, icon);
 }
 
 void Browser::update_url_bar(BrowserTab *view, const QUrl &qurl)
 {
     if (view == current_view())
-        url_bar->setText(qurl.toString());
+        _url_bar->setText(qurl.toString());
 }
 
 void Browser::_on_load_progress(int progress)
@@ -357,71 +320,13 @@ void Browser::_on_load_progress(int progress)
         statusBar()->clearMessage();
 }
 
-// ---- Page tools --------------------------------------------------------------
-
-void Browser::_build_find_bar()
+void Browser::_open_address(const QString &url)
 {
-    _find_bar = new QWidget;
-    _find_bar->hide();
-    // No selector: the colours reach the bar's children too.
-    _find_bar->setStyleSheet(QStringLiteral("background: #2d2d2d; border-bottom: 1px solid #555;"));
-    auto *layout = new QHBoxLayout(_find_bar);
-    layout->setContentsMargins(10, 4, 10, 4);
-    layout->setSpacing(6);
-
-    _find_input = new QLineEdit;
-    _find_input->setPlaceholderText(QString::fromUtf8("Find in page\u2026"));
-    _find_input->setFixedWidth(250);
-    _find_input->setStyleSheet(QStringLiteral("padding: 3px 8px;"));
-    connect(_find_input, &QLineEdit::textChanged, this, &Browser::_find_text);
-    connect(_find_input, &QLineEdit::returnPressed, this, &Browser::_find_next);
-    layout->addWidget(_find_input);
-
-    auto add_button = [this, layout](const char *glyph, const QString &tip, void (Browser::*slot)()) {
-        auto *button = new QPushButton(QString::fromUtf8(glyph));
-        button->setFixedSize(28, 28);
-        if (!tip.isEmpty())
-            button->setToolTip(tip);
-        connect(button, &QPushButton::clicked, this, slot);
-        layout->addWidget(button);
-        return button;
-    };
-    add_button("\u25B2", QStringLiteral("Previous (Shift+Enter)"), &Browser::_find_prev);
-    add_button("\u25BC", QStringLiteral("Next (Enter)"), &Browser::_find_next);
-    add_button("\u2715", QString(), &Browser::_close_find)
-        ->setStyleSheet(QStringLiteral("border: none; color: #999;"));
-    layout->addStretch();
+    _url_bar->setText(url);
+    navigate_to_url();
 }
 
-void Browser::_open_find()
-{
-    _find_bar->show();
-    _find_input->setFocus();
-    _find_input->selectAll();
-}
-
-void Browser::_close_find()
-{
-    _find_bar->hide();
-    // Also when the bar was hidden already: the empty search is what clears
-    // the tab's highlighting.
-    current_view()->findText(QString());
-}
-
-void Browser::_find_text(const QString &text)
-{
-    current_view()->findText(text);
-}
-
-void Browser::_find_next()
-{
-    current_view()->findText(_find_input->text());
-}
-
-void Browser::_find_prev()
-{
-    current_view()->findText(_find_input->text(), QWebEnginePage::FindBackward);
-}
+// ---- Commands on the current tab ---------------------------------------------
 
 void Browser::_zoom_in()
 {
@@ -446,7 +351,7 @@ void Browser::_zoom_reset()
 void Browser::_update_zoom_label()
 {
     if (BrowserTab *tab = current_view())
-        zoom_label->setText(zoom_label_text(tab->zoomFactor()));
+        _zoom_label->setText(zoom_label_text(tab->zoomFactor()));
 }
 
 QString Browser::_ask_save_file_name(QWidget *parent, const QString &caption,
@@ -463,48 +368,22 @@ void Browser::_print_page()
         return;
     _pdf_save_path = path;
     statusBar()->showMessage(QStringLiteral("Generating PDF..."));
-    // Each result goes to the file chosen for its own request, never to the
-    // latest path. The engine answers only one request per page at a time
-    // (a second one is dropped unanswered), so a tab's requests wait in
-    // line.
-    BrowserTab *tab = current_view();
-    tab->_pdf_requests.append(path);
-    if (tab->_pdf_requests.size() == 1)
-        _print_next_pdf(tab);
+    current_view()->print_to_pdf(path);
 }
 
-void Browser::_print_next_pdf(BrowserTab *tab)
+void Browser::_report_pdf(const QString &, bool saved)
 {
-    const QString path = tab->_pdf_requests.constFirst();
-    QPointer<BrowserTab> owner(tab);
-    QWebEnginePage *page = tab->page();
-    // The token expires with the window's members, before the tabs go, so a
-    // late answer never reaches a half-destroyed window.
-    std::weak_ptr<int> alive = _alive_token;
-    page->printToPdf([this, alive, owner, page, path](const QByteArray &pdf_data) {
-        if (!owner) {
-            // The tab was closed while printing and left its page to us
-            // (see ~BrowserTab); its queued requests went with it.
-            page->deleteLater();
-        } else {
-            owner->_pdf_requests.removeFirst();
-        }
-        if (alive.expired()) {
-            // No window to report to; the file is still what was asked for.
-            save_pdf(path, pdf_data);
-            return;
-        }
-        _handle_print_pdf(pdf_data, path);
-        if (owner && !owner->_pdf_requests.isEmpty())
-            _print_next_pdf(owner);
-    });
+    if (saved)
+        statusBar()->showMessage(QStringLiteral("PDF saved successfully."), 3000);
+    else
+        statusBar()->showMessage(QStringLiteral("Failed to generate PDF."), 3000);
 }
 
 bool Browser::_has_pending_prints() const
 {
-    for (int i = 0; i < tabs->count(); ++i) {
-        const auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
-        if (tab && !tab->_pdf_requests.isEmpty())
+    for (int i = 0; i < _tabs->count(); ++i) {
+        const auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
+        if (tab && tab->has_pending_prints())
             return true;
     }
     return false;
@@ -521,34 +400,9 @@ void Browser::_finish_pending_prints(int timeout_ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-void Browser::_handle_print_pdf(const QByteArray &pdf_data, const QString &save_path)
-{
-    if (save_pdf(save_path, pdf_data))
-        statusBar()->showMessage(QStringLiteral("PDF saved successfully."), 3000);
-    else
-        statusBar()->showMessage(QStringLiteral("Failed to generate PDF."), 3000);
-}
-
 void Browser::_toggle_devtools()
 {
-    BrowserTab *tab = current_view();
-    if (tab->_devtools) {
-        // Also when the user closed it with its own button, which only hid
-        // it: releasing it ends the inspection.
-        QWebEngineView *devtools = tab->_devtools;
-        tab->_devtools = nullptr;
-        devtools->close();
-        delete devtools;
-        return;
-    }
-    // No parent: a window of its own that the tab owns and deletes. Its page
-    // is on the default profile.
-    auto *devtools = new QWebEngineView;
-    devtools->setWindowTitle(QString::fromUtf8("DevTools \u2014 Quorvel"));
-    devtools->resize(900, 600);
-    tab->page()->setDevToolsPage(devtools->page());
-    devtools->show();
-    tab->_devtools = devtools;
+    current_view()->_toggle_devtools();
 }
 
 void Browser::_toggle_fullscreen()
@@ -557,214 +411,6 @@ void Browser::_toggle_fullscreen()
         showMaximized();
     else
         showFullScreen();
-}
-
-// ---- Background tabs -----------------------------------------------------------
-
-bool Browser::_is_static_site(BrowserTab *tab) const
-{
-    return is_static_host(tab->url().host());
-}
-
-bool Browser::_is_media_site(BrowserTab *tab) const
-{
-    return is_media_host(tab->url().host());
-}
-
-bool Browser::_is_tab_active(BrowserTab *tab) const
-{
-    return tab->page()->isLoading() || tab->page()->recentlyAudible();
-}
-
-void Browser::_pause_and_freeze(BrowserTab *tab)
-{
-    // Not awaited: the freeze is requested right after the script is handed
-    // over, and the page runs it first.
-    tab->page()->runJavaScript(PAUSE_MEDIA_JS());
-    tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-}
-
-void Browser::_apply_background_rule(BrowserTab *tab)
-{
-    BackgroundTabState state;
-    state.media_site = _is_media_site(tab);
-    state.active = _is_tab_active(tab);
-    state.static_site = _is_static_site(tab);
-    switch (background_action(state)) {
-    case BackgroundAction::PauseAndFreeze:
-        _pause_and_freeze(tab);
-        break;
-    case BackgroundAction::Leave:
-        break;
-    case BackgroundAction::Discard:
-        // The engine refuses this for a visible page; that is accepted.
-        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
-        break;
-    case BackgroundAction::Freeze:
-        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-        break;
-    }
-}
-
-void Browser::_background_pass(int current_index)
-{
-    QWidget *current = tabs->widget(current_index);
-    for (int i = 0; i < tabs->count(); ++i) {
-        auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
-        if (!tab || tab == current)
-            continue;
-        _apply_background_rule(tab);
-    }
-}
-
-void Browser::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (!tabs || event->type() != QEvent::WindowStateChange)
-        return;
-    const bool minimised = windowState() & Qt::WindowMinimized;
-    for (int i = 0; i < tabs->count(); ++i) {
-        auto *tab = qobject_cast<BrowserTab *>(tabs->widget(i));
-        if (!tab)
-            continue;
-        if (minimised)
-            _apply_background_rule(tab);
-        else
-            tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
-    }
-}
-
-// ---- History and bookmarks -------------------------------------------------------
-
-void Browser::_build_side_panels()
-{
-    _history_panel = new RecordPanel(QStringLiteral("  Search History"));
-    _history_list = _history_panel->list();
-    connect(_history_panel, &RecordPanel::delete_all_requested, this,
-            &Browser::_confirm_delete_all_history);
-    connect(_history_list, &QListWidget::itemClicked, this, &Browser::_on_history_item_clicked);
-    connect(_history_panel, &RecordPanel::delete_requested, this,
-            &Browser::_delete_history_entry);
-
-    _bookmarks_panel = new RecordPanel(QStringLiteral("  Bookmarks"));
-    _bookmarks_list = _bookmarks_panel->list();
-    connect(_bookmarks_panel, &RecordPanel::delete_all_requested, this,
-            &Browser::_confirm_delete_all_bookmarks);
-    connect(_bookmarks_list, &QListWidget::itemClicked, this, &Browser::_on_bookmark_clicked);
-    connect(_bookmarks_panel, &RecordPanel::delete_requested, this, &Browser::_delete_bookmark);
-
-    // A record file that could not be read or written: the user hears of it
-    // once, long enough to read where the old file went. Shown after the
-    // operation that met it has finished, so its own message ("Bookmarked:
-    // …") does not replace the notice.
-    connect(RecordFileEvents::instance(), &RecordFileEvents::problem, this,
-            [this](const QString &message) {
-                QTimer::singleShot(0, this,
-                                   [this, message] { statusBar()->showMessage(message, 10000); });
-            });
-}
-
-void Browser::_toggle_history_panel()
-{
-    const bool visible = !_history_panel->isHidden();
-    if (!visible) {
-        _refresh_history_panel();
-        _bookmarks_panel->hide();
-    }
-    _history_panel->setVisible(!visible);
-}
-
-void Browser::_toggle_bookmarks_panel()
-{
-    const bool visible = !_bookmarks_panel->isHidden();
-    if (!visible) {
-        _refresh_bookmarks_panel();
-        _history_panel->hide();
-    }
-    _bookmarks_panel->setVisible(!visible);
-}
-
-void Browser::_refresh_history_panel()
-{
-    _history_panel->set_rows(history_rows(_load_history()));
-}
-
-void Browser::_refresh_bookmarks_panel()
-{
-    _bookmarks_panel->set_rows(bookmark_rows(_load_bookmarks()));
-}
-
-void Browser::_on_history_item_clicked(QListWidgetItem *item)
-{
-    const QString url = item->data(Qt::UserRole).toString();
-    if (url.isEmpty())
-        return;
-    url_bar->setText(url);
-    navigate_to_url();
-}
-
-void Browser::_on_bookmark_clicked(QListWidgetItem *item)
-{
-    _on_history_item_clicked(item);
-}
-
-void Browser::_delete_history_entry(const QString &url)
-{
-    _save_history(records_without_row(_load_history(), url));
-    _refresh_history_panel();
-}
-
-void Browser::_delete_bookmark(const QString &url)
-{
-    _save_bookmarks(records_without_row(_load_bookmarks(), url));
-    _refresh_bookmarks_panel();
-}
-
-void Browser::_confirm_delete_all_history()
-{
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Delete All History"),
-        QStringLiteral("Are you sure you want to delete your entire search history?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    _save_history({});
-    _refresh_history_panel();
-}
-
-void Browser::_confirm_delete_all_bookmarks()
-{
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Delete All Bookmarks"),
-        QStringLiteral("Are you sure you want to delete all your bookmarks?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    _save_bookmarks({});
-    _refresh_bookmarks_panel();
-}
-
-void Browser::_record_history(BrowserTab *tab, const QUrl &qurl)
-{
-    if (tab->_is_private)
-        return;
-    const QString url = qurl.toString();
-    if (is_placeholder_address(url))
-        return;
-
-    // The tab may be closed and destroyed before the visit is written; the
-    // visit then keeps the last title the tab had. Its connection and timer
-    // live on a small object of their own, gone once the visit is written
-    // (or with the window, which drops visits still pending).
-    auto *visit = new QObject(this);
-    auto last_title = std::make_shared<QString>(tab->title());
-    connect(tab, &QWebEngineView::titleChanged, visit,
-            [last_title](const QString &title) { *last_title = title; });
-    const QPointer<BrowserTab> alive(tab);
-    QTimer::singleShot(500, visit, [visit, alive, last_title, url] {
-        _add_history_entry(url, alive ? alive->title() : *last_title);
-        visit->deleteLater();
-    });
 }
 
 void Browser::_bookmark_current_tab()
@@ -790,35 +436,11 @@ void Browser::_unbookmark_current_tab()
         statusBar()->showMessage(QStringLiteral("Bookmark removed"), 3000);
 }
 
-// ---- Settings ------------------------------------------------------------------
-
-void Browser::_open_settings()
+void Browser::changeEvent(QEvent *event)
 {
-    // The form shows what the file holds now, not what this window started with.
-    const SettingsRead stored = load_settings();
-    if (!stored.set_aside_path.isEmpty())
-        statusBar()->showMessage(
-            QStringLiteral("The settings file could not be read. It was kept as %1.")
-                .arg(QDir::toNativeSeparators(stored.set_aside_path)),
-            10000);
-    const Settings current =
-        stored.record && !stored.record->empty() ? *stored.record : Settings::object();
-
-    SettingsDialog dialog(current, this, /*first_run=*/false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!save_settings(dialog.get_settings())) {
-        QMessageBox::warning(this, QStringLiteral("Settings Not Saved"),
-                             QStringLiteral("The settings could not be written to %1.")
-                                 .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
-        return;
-    }
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Restart Required"));
-    box.setText(QStringLiteral("Settings saved. Restart Quorvel for changes to take effect."));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    QMainWindow::changeEvent(event);
+    if (_background_tabs && event->type() == QEvent::WindowStateChange)
+        _background_tabs->_window_state_changed(windowState() & Qt::WindowMinimized);
 }
 
 } // namespace quorvel

@@ -1,10 +1,10 @@
 #include "browser/browsertab.h"
 
-#include "browser/browser.h"
-#include "downloads/imagesaving.h"
-#include "search/scriptpolicy.h"
 #include "browser/pagecontextmenu.h"
+#include "browser/pdfexport.h"
+#include "downloads/imagesaving.h"
 #include "records/recordfiles.h"
+#include "search/scriptpolicy.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -39,11 +39,63 @@ BrowserTab::~BrowserTab()
 
 QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)
 {
-    for (QObject *ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
-        if (auto *browser = qobject_cast<Browser *>(ancestor))
-            return browser->_add_tab_for_opener(this);
-    }
+    if (_new_window)
+        return _new_window(this);
     return QWebEngineView::createWindow(window_type);
+}
+
+void BrowserTab::_toggle_devtools()
+{
+    if (_devtools) {
+        // Also when the user closed it with its own button, which only hid
+        // it: releasing it ends the inspection.
+        QWebEngineView *devtools = _devtools;
+        _devtools = nullptr;
+        devtools->close();
+        delete devtools;
+        return;
+    }
+    // No parent: a window of its own that this tab deletes. Its page is on
+    // the default profile.
+    auto *devtools = new QWebEngineView;
+    devtools->setWindowTitle(QString::fromUtf8("DevTools \u2014 Quorvel"));
+    devtools->resize(900, 600);
+    page()->setDevToolsPage(devtools->page());
+    devtools->show();
+    _devtools = devtools;
+}
+
+void BrowserTab::print_to_pdf(const QString &path)
+{
+    // Each result goes to the file chosen for its own request, never to the
+    // latest path. The engine answers only one request per page at a time
+    // (a second one is dropped unanswered), so the requests wait in line.
+    _pdf_requests.append(path);
+    if (_pdf_requests.size() == 1)
+        _print_next_pdf();
+}
+
+void BrowserTab::_print_next_pdf()
+{
+    const QString path = _pdf_requests.constFirst();
+    const QPointer<BrowserTab> owner(this);
+    QWebEnginePage *page = this->page();
+    // The answer may come after the tab, or its whole window, is gone: it
+    // then touches nothing but the page and the file.
+    page->printToPdf([owner, page, path](const QByteArray &pdf_data) {
+        const bool saved = save_pdf(path, pdf_data);
+        if (!owner) {
+            // The tab was closed while printing and left its page to this
+            // answer (see ~BrowserTab); its queued requests went with it,
+            // and there is no one left to tell.
+            page->deleteLater();
+            return;
+        }
+        owner->_pdf_requests.removeFirst();
+        emit owner->pdf_finished(path, saved);
+        if (owner && owner->has_pending_prints())
+            owner->_print_next_pdf();
+    });
 }
 
 void BrowserTab::_inject(bool ok)
@@ -89,11 +141,11 @@ QMenu *BrowserTab::_build_context_menu()
                 [this, image_url] { _save_image_as(image_url); });
     }
     if (entries.bookmark)
-        connect(entries.bookmark, &QAction::triggered, this, &BrowserTab::_bookmark_tab);
+        connect(entries.bookmark, &QAction::triggered, this, &BrowserTab::bookmark_requested);
     if (entries.unbookmark)
-        connect(entries.unbookmark, &QAction::triggered, this, &BrowserTab::_unbookmark_tab);
+        connect(entries.unbookmark, &QAction::triggered, this, &BrowserTab::unbookmark_requested);
     if (entries.inspect)
-        connect(entries.inspect, &QAction::triggered, this, &BrowserTab::_open_inspect);
+        connect(entries.inspect, &QAction::triggered, this, &BrowserTab::_toggle_devtools);
     return menu;
 }
 
@@ -103,24 +155,6 @@ void BrowserTab::contextMenuEvent(QContextMenuEvent *event)
     menu->exec(event->globalPos());
     // The chosen command has run inside exec; the menu is built anew next time.
     delete menu.data();
-}
-
-void BrowserTab::_bookmark_tab()
-{
-    if (auto *browser = qobject_cast<Browser *>(window()))
-        browser->_bookmark_current_tab();
-}
-
-void BrowserTab::_unbookmark_tab()
-{
-    if (auto *browser = qobject_cast<Browser *>(window()))
-        browser->_unbookmark_current_tab();
-}
-
-void BrowserTab::_open_inspect()
-{
-    if (auto *browser = qobject_cast<Browser *>(window()))
-        browser->_toggle_devtools();
 }
 
 void BrowserTab::_save_image_as(const QUrl &image_url)

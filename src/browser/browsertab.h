@@ -1,5 +1,6 @@
 // One tab: a web view on its own page, carrying the window's page-script
-// settings, with the program's additions to the page's context menu.
+// settings, with the program's additions to the page's context menu, its
+// own developer-tools window and its own line of print-to-PDF requests.
 #pragma once
 
 #include "browser/tabsettings.h"
@@ -7,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWebEngineView>
+
+#include <functional>
 
 class QMenu;
 class QWebEngineProfile;
@@ -19,6 +22,10 @@ class BrowserTab final : public QWebEngineView
 {
     Q_OBJECT
 public:
+    // Makes the tab that shows a page's request for a new window; the
+    // engine wants it at once, so this is a call, not a signal.
+    using NewWindowHandler = std::function<BrowserTab *(BrowserTab *opener)>;
+
     // `profile` null means the default profile; `downloads` is where "Save
     // Image As" hands the chosen path (none: the image goes to the
     // profile's download folder).
@@ -27,29 +34,46 @@ public:
     ~BrowserTab() override;
 
     bool _is_private = false;
-    // The developer-tools window: no parent, owned by this tab.
-    QWebEngineView *_devtools = nullptr;
-    // Paths of this tab's print-to-PDF requests, oldest first; the first is
-    // with the web engine.
-    QStringList _pdf_requests;
+
+    // Without one, a page's new window is refused.
+    void set_new_window_handler(NewWindowHandler handler) { _new_window = std::move(handler); }
+
+    // The developer-tools window, or null: no parent, owned by this tab.
+    QWebEngineView *devtools() const { return _devtools; }
+    void _toggle_devtools();
+
+    // Queues a print of the page into `path`; pdf_finished answers it.
+    void print_to_pdf(const QString &path);
+    bool has_pending_prints() const { return !_pdf_requests.isEmpty(); }
 
     void _inject(bool ok);
     void _block_ai_url(const QUrl &qurl);
-    void _bookmark_tab();
-    void _unbookmark_tab();
-    void _open_inspect();
     void _save_image_as(const QUrl &image_url);
     // The standard menu for the latest request with the program's entries
     // added; the caller owns it. contextMenuEvent shows it.
     QMenu *_build_context_menu();
+
+signals:
+    // `saved` false: no document, or the file could not be written.
+    void pdf_finished(const QString &path, bool saved);
+    // The context menu's "Bookmark" and "Unbookmark".
+    void bookmark_requested();
+    void unbookmark_requested();
 
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType window_type) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void _print_next_pdf();
+
     const TabSettings _settings;
     DownloadManager *const _downloads;
+    NewWindowHandler _new_window;
+    QWebEngineView *_devtools = nullptr;
+    // Paths of this tab's print-to-PDF requests, oldest first; the first is
+    // with the web engine.
+    QStringList _pdf_requests;
 };
 
 } // namespace quorvel

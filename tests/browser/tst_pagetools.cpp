@@ -2,6 +2,7 @@
 // plain rules, then the window's tools in the real web engine.
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/findbar.h"
 #include "browser/pdfexport.h"
 #include "browser/zoom.h"
 #include "tempdatadir.h"
@@ -56,7 +57,7 @@ QString selection(QWebEnginePage *page)
 
 QPushButton *find_button(Browser &window, const char *glyph)
 {
-    for (QPushButton *button : window._find_bar->findChildren<QPushButton *>())
+    for (QPushButton *button : window.find_bar()->findChildren<QPushButton *>())
         if (button->text() == QString::fromUtf8(glyph))
             return button;
     return nullptr;
@@ -228,21 +229,21 @@ private slots:
         BrowserTab *tab = add_page(*window, QString::fromLatin1(FIND_PAGE));
         QVERIFY(tab);
         FindLog log(tab->page());
-        QVERIFY(window->_find_bar->isHidden());
+        QVERIFY(window->find_bar()->isHidden());
 
         QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(window->_find_bar->isVisible());
-        QTRY_VERIFY(window->_find_input->hasFocus());
+        QVERIFY(window->find_bar()->isVisible());
+        QTRY_VERIFY(window->find_bar()->input()->hasFocus());
 
         // Each keystroke searches again; case is ignored.
-        QTest::keyClicks(window->_find_input, QStringLiteral("apple"));
+        QTest::keyClicks(window->find_bar()->input(), QStringLiteral("apple"));
         QTRY_COMPARE(log.last(), qMakePair(1, 3));
         QCOMPARE(log.results.size(), 5);
 
-        QTest::keyClick(window->_find_input, Qt::Key_Return);
+        QTest::keyClick(window->find_bar()->input(), Qt::Key_Return);
         QTRY_COMPARE(log.last(), qMakePair(2, 3));
         // Shift+Enter has no binding of its own: it also moves on.
-        QTest::keyClick(window->_find_input, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(window->find_bar()->input(), Qt::Key_Return, Qt::ShiftModifier);
         QTRY_COMPARE(log.last(), qMakePair(3, 3));
         QTest::mouseClick(find_button(*window, "\u25BC"), Qt::LeftButton);
         QTRY_COMPARE(log.last(), qMakePair(1, 3));
@@ -254,11 +255,11 @@ private slots:
 
         // Closing stops the search where it stood: the active match, the
         // second "apple", is left as the page's selection.
-        QTest::keyClick(window->_find_input, Qt::Key_Escape);
-        QVERIFY(window->_find_bar->isHidden());
+        QTest::keyClick(window->find_bar()->input(), Qt::Key_Escape);
+        QVERIFY(window->find_bar()->isHidden());
         QTRY_COMPARE(log.last(), qMakePair(0, 0));
         QTRY_COMPARE(selection(tab->page()), QStringLiteral("m2"));
-        QCOMPARE(window->_find_input->text(), QStringLiteral("apple"));
+        QCOMPARE(window->find_bar()->input()->text(), QStringLiteral("apple"));
     }
 
     void deletingTheTextClearsTheSearch()
@@ -268,32 +269,32 @@ private slots:
         BrowserTab *tab = add_page(*window, QString::fromLatin1(FIND_PAGE));
         QVERIFY(tab);
         FindLog log(tab->page());
-        window->_open_find();
-        QTest::keyClicks(window->_find_input, QStringLiteral("banana"));
+        window->find_bar()->_open_find();
+        QTest::keyClicks(window->find_bar()->input(), QStringLiteral("banana"));
         QTRY_COMPARE(log.last(), qMakePair(1, 1));
-        window->_find_input->selectAll();
-        QTest::keyClick(window->_find_input, Qt::Key_Backspace);
+        window->find_bar()->input()->selectAll();
+        QTest::keyClick(window->find_bar()->input(), Qt::Key_Backspace);
         QTRY_COMPARE(log.last(), qMakePair(0, 0));
-        QVERIFY(window->_find_bar->isVisible());
+        QVERIFY(window->find_bar()->isVisible());
     }
 
     void reopeningFindSelectsTheOldText()
     {
         auto window = _window();
         QVERIFY(window);
-        window->_open_find();
-        QTest::keyClicks(window->_find_input, QStringLiteral("apple"));
-        window->url_bar->setFocus();
+        window->find_bar()->_open_find();
+        QTest::keyClicks(window->find_bar()->input(), QStringLiteral("apple"));
+        window->url_bar()->setFocus();
         QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(window->_find_input->hasFocus());
-        QCOMPARE(window->_find_input->selectedText(), QStringLiteral("apple"));
+        QTRY_VERIFY(window->find_bar()->input()->hasFocus());
+        QCOMPARE(window->find_bar()->input()->selectedText(), QStringLiteral("apple"));
 
         // Closed and opened again: the text is still there, selected.
-        window->_close_find();
-        QCOMPARE(window->_find_input->text(), QStringLiteral("apple"));
+        window->find_bar()->_close_find();
+        QCOMPARE(window->find_bar()->input()->text(), QStringLiteral("apple"));
         QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(window->_find_bar->isVisible());
-        QCOMPARE(window->_find_input->selectedText(), QStringLiteral("apple"));
+        QVERIFY(window->find_bar()->isVisible());
+        QCOMPARE(window->find_bar()->input()->selectedText(), QStringLiteral("apple"));
     }
 
     void findBarStaysAcrossTabsAndEscapeWhileHidden()
@@ -303,36 +304,36 @@ private slots:
         BrowserTab *first = add_page(*window, QString::fromLatin1(FIND_PAGE));
         QVERIFY(first);
         FindLog first_log(first->page());
-        window->_open_find();
-        QTest::keyClicks(window->_find_input, QStringLiteral("apple"));
+        window->find_bar()->_open_find();
+        QTest::keyClicks(window->find_bar()->input(), QStringLiteral("apple"));
         QTRY_COMPARE(first_log.last(), qMakePair(1, 3));
 
         BrowserTab *second = add_page(*window, QString::fromLatin1(FIND_PAGE));
         QVERIFY(second);
         FindLog second_log(second->page());
-        QVERIFY(window->_find_bar->isVisible());
+        QVERIFY(window->find_bar()->isVisible());
         // The next search acts on the new current tab only.
-        QTest::keyClick(window->_find_input, Qt::Key_Return);
+        QTest::keyClick(window->find_bar()->input(), Qt::Key_Return);
         QTRY_COMPARE(second_log.last(), qMakePair(1, 3));
         QCOMPARE(first_log.results.size(), 5);
 
         // Closing clears the current tab; the other keeps its search.
-        QTest::keyClick(window->_find_input, Qt::Key_Escape);
-        QVERIFY(window->_find_bar->isHidden());
+        QTest::keyClick(window->find_bar()->input(), Qt::Key_Escape);
+        QVERIFY(window->find_bar()->isHidden());
         QTRY_COMPARE(second_log.last(), qMakePair(0, 0));
         QCOMPARE(first_log.last(), qMakePair(1, 3));
         QCOMPARE(selection(first->page()), QStringLiteral("none"));
 
         // Back on the first tab, with the bar hidden and in full screen,
         // Escape still clears that tab's search, and nothing else changes.
-        window->tabs->setCurrentWidget(first);
+        window->tabs()->setCurrentWidget(first);
         window->showFullScreen();
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_COMPARE(first_log.last(), qMakePair(0, 0));
         QTRY_COMPARE(selection(first->page()), QStringLiteral("m1"));
-        QVERIFY(window->_find_bar->isHidden());
+        QVERIFY(window->find_bar()->isHidden());
         QVERIFY(window->isFullScreen());
-        QCOMPARE(window->_find_input->text(), QStringLiteral("apple"));
+        QCOMPARE(window->find_bar()->input()->text(), QStringLiteral("apple"));
     }
 
     // ---- Zoom ---------------------------------------------------------------
@@ -342,34 +343,34 @@ private slots:
         auto window = _window();
         QVERIFY(window);
         BrowserTab *tab = window->current_view();
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("100%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
 
         QStringList labels;
         for (int i = 0; i < 9; ++i) {
             QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
-            labels << window->zoom_label->text();
+            labels << window->zoom_label()->text();
         }
         QCOMPARE(labels.join(QLatin1Char(' ')),
                  QStringLiteral("90% 80% 70% 60% 50% 40% 30% 25% 25%"));
         QVERIFY(qAbs(tab->zoomFactor() - 0.25) < 1e-9);
 
         // The label is also the reset button.
-        window->zoom_label->trigger();
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("100%"));
+        window->zoom_label()->trigger();
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
         QCOMPARE(tab->zoomFactor(), 1.0);
 
         QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("110%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("110%"));
         QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("120%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("120%"));
         for (int i = 0; i < 45; ++i) {
             window->_zoom_in();
             QVERIFY(tab->zoomFactor() <= ZOOM_MAX);
         }
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("500%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("500%"));
 
         QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("100%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
     }
 
     void eachTabKeepsItsZoom()
@@ -381,19 +382,19 @@ private slots:
         QVERIFY(first);
         window->_zoom_in();
         window->_zoom_in();
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("120%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("120%"));
 
         BrowserTab *second = add_page(*window, QStringLiteral("<p>two</p>"));
         QVERIFY(second);
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("100%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
         window->_zoom_out();
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("90%"));
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("90%"));
 
-        window->tabs->setCurrentWidget(first);
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("120%"));
+        window->tabs()->setCurrentWidget(first);
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("120%"));
         QCOMPARE(zoom_label_text(second->zoomFactor()), QStringLiteral("90%"));
-        window->tabs->setCurrentWidget(second);
-        QCOMPARE(window->zoom_label->text(), QStringLiteral("90%"));
+        window->tabs()->setCurrentWidget(second);
+        QCOMPARE(window->zoom_label()->text(), QStringLiteral("90%"));
     }
 
     // ---- Print to PDF --------------------------------------------------------
@@ -406,16 +407,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page"));
         QStringList asked;
-        window->_save_file_dialog = [&](QWidget *parent, const QString &caption,
-                                        const QString &folder, const QString &filter) {
+        window->set_save_file_dialog([&](QWidget *parent, const QString &caption,
+                                         const QString &folder, const QString &filter) {
             asked << QString::number(parent == window.get()) << caption << folder << filter;
             return path;
-        };
+        });
 
         QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(asked, QStringList({QStringLiteral("1"), QStringLiteral("Save as PDF"), QString(),
                                      QStringLiteral("PDF Files (*.pdf)")}));
-        QCOMPARE(window->_pdf_save_path, path);
+        QCOMPARE(window->pdf_save_path(), path);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Generating PDF..."));
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
                                   QStringLiteral("PDF saved successfully."), 20000);
@@ -432,14 +433,14 @@ private slots:
         QVERIFY(window);
         window->statusBar()->showMessage(QStringLiteral("before"));
         int asked = 0;
-        window->_save_file_dialog = [&](QWidget *, const QString &, const QString &,
-                                        const QString &) {
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) {
             ++asked;
             return QString();
-        };
+        });
         window->_print_page();
         QCOMPARE(asked, 1);
-        QVERIFY(window->_pdf_save_path.isNull());
+        QVERIFY(window->pdf_save_path().isNull());
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("before"));
         QTest::qWait(300);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("before"));
@@ -454,8 +455,8 @@ private slots:
         // A folder where the file should be: no user can write there.
         const QString path = dir.filePath(QStringLiteral("taken.pdf"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
-        window->_save_file_dialog = [&](QWidget *, const QString &, const QString &,
-                                        const QString &) { return path; };
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return path; });
         window->_print_page();
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
                                   QStringLiteral("Failed to generate PDF."), 20000);
@@ -476,23 +477,23 @@ private slots:
         QStringList answers = {dir.filePath(QStringLiteral("one.pdf")),
                                dir.filePath(QStringLiteral("one-again.pdf")),
                                dir.filePath(QStringLiteral("three.pdf"))};
-        window->_save_file_dialog = [&](QWidget *, const QString &, const QString &,
-                                        const QString &) { return answers.takeFirst(); };
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return answers.takeFirst(); });
 
         // Two requests on one tab, then one on another, before any result.
-        window->tabs->setCurrentWidget(one);
+        window->tabs()->setCurrentWidget(one);
         window->_print_page();
         window->_print_page();
-        window->tabs->setCurrentWidget(three);
+        window->tabs()->setCurrentWidget(three);
         window->_print_page();
-        QCOMPARE(window->_pdf_save_path, dir.filePath(QStringLiteral("three.pdf")));
+        QCOMPARE(window->pdf_save_path(), dir.filePath(QStringLiteral("three.pdf")));
 
         for (const char *name : {"one.pdf", "one-again.pdf", "three.pdf"})
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QLatin1String(name))), 20000);
         QVERIFY(read_all(dir.filePath(QStringLiteral("one.pdf"))).contains("/Count 1"));
         QVERIFY(read_all(dir.filePath(QStringLiteral("one-again.pdf"))).contains("/Count 1"));
         QVERIFY(read_all(dir.filePath(QStringLiteral("three.pdf"))).contains("/Count 3"));
-        QTRY_VERIFY(one->_pdf_requests.isEmpty());
+        QTRY_VERIFY(!one->has_pending_prints());
     }
 
     void closingATabWhilePrintingStillSaves()
@@ -502,13 +503,13 @@ private slots:
         QVERIFY(add_page(*window, pages_html(2)));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("closed.pdf"));
-        window->_save_file_dialog = [&](QWidget *, const QString &, const QString &,
-                                        const QString &) { return path; };
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return path; });
         window->_print_page();
         window->_close_current_tab();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
         QVERIFY(read_all(path).contains("/Count 2"));
-        QCOMPARE(window->tabs->count(), 1);
+        QCOMPARE(window->tabs()->count(), 1);
     }
 
     void closingTheWindowWhilePrintingKeepsThePdf()
@@ -519,8 +520,8 @@ private slots:
         window->show();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("window-closed.pdf"));
-        window->_save_file_dialog = [&](QWidget *, const QString &, const QString &,
-                                        const QString &) { return path; };
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return path; });
         window->_print_page();
         // The window closes as usual; what start-up does after the event
         // loop has ended lets the PDF land before the pages go.
@@ -532,6 +533,48 @@ private slots:
         window.reset();
     }
 
+    // The answer of a print whose tab (or whole window) is gone finds no tab
+    // to report to: the file is still written, and nothing else is touched.
+    void printOutlivingItsTab_data()
+    {
+        QTest::addColumn<bool>("whole_window");
+        QTest::newRow("tab closed") << false;
+        QTest::newRow("window destroyed") << true;
+    }
+    void printOutlivingItsTab()
+    {
+        QFETCH(bool, whole_window);
+        auto window = _settled_window();
+        QVERIFY(window);
+        QVERIFY(add_page(*window, pages_html(2)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("outlived.pdf"));
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return path; });
+        QStringList shown;
+        connect(window->statusBar(), &QStatusBar::messageChanged, this,
+                [&shown](const QString &message) { shown << message; });
+        window->_print_page();
+        QCOMPARE(shown, QStringList{QStringLiteral("Generating PDF...")});
+
+        const QPointer<BrowserTab> printing = window->current_view();
+        if (whole_window) {
+            window.reset();
+        } else {
+            window->_close_current_tab();
+            QVERIFY(!window->_has_pending_prints());
+        }
+        QTRY_VERIFY(printing.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(read_all(path).contains("/Count 2"), 20000);
+        if (!whole_window) {
+            QTest::qWait(200);
+            QVERIFY2(!shown.contains(QStringLiteral("PDF saved successfully."))
+                         && !shown.contains(QStringLiteral("Failed to generate PDF.")),
+                     qPrintable(shown.join(QStringLiteral(" | "))));
+            QCOMPARE(window->tabs()->count(), 1);
+        }
+    }
+
     // ---- Developer tools -------------------------------------------------------
 
     void devtoolsToggle()
@@ -541,7 +584,7 @@ private slots:
         BrowserTab *tab = window->current_view();
 
         QTest::keyClick(window.get(), Qt::Key_F12);
-        QPointer<QWebEngineView> devtools = tab->_devtools;
+        QPointer<QWebEngineView> devtools = tab->devtools();
         QVERIFY(devtools);
         QVERIFY(devtools->isWindow());
         QVERIFY(!devtools->parent());
@@ -556,21 +599,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::keyClick(window.get(), Qt::Key_F12);
         QVERIFY(devtools.isNull());
-        QVERIFY(!tab->_devtools);
+        QVERIFY(!tab->devtools());
         QVERIFY(!tab->page()->devToolsPage());
 
         // Closed by the user: only hidden, so the next toggle just releases it
         // and the one after opens a new window.
         window->_toggle_devtools();
-        devtools = tab->_devtools;
+        devtools = tab->devtools();
         QVERIFY(devtools);
         devtools->close();
-        QVERIFY(tab->_devtools);
+        QVERIFY(tab->devtools());
         window->_toggle_devtools();
         QVERIFY(devtools.isNull());
-        QVERIFY(!tab->_devtools);
+        QVERIFY(!tab->devtools());
         window->_toggle_devtools();
-        QVERIFY(tab->_devtools && tab->_devtools->isVisible());
+        QVERIFY(tab->devtools() && tab->devtools()->isVisible());
     }
 
     void devtoolsBelongToTheirTab()
@@ -582,8 +625,8 @@ private slots:
         BrowserTab *second = add_page(*window, QStringLiteral("<p>two</p>"));
         QVERIFY(second);
         window->_toggle_devtools();
-        QPointer<QWebEngineView> first_tools = first->_devtools;
-        QPointer<QWebEngineView> second_tools = second->_devtools;
+        QPointer<QWebEngineView> first_tools = first->devtools();
+        QPointer<QWebEngineView> second_tools = second->devtools();
         QVERIFY(first_tools && second_tools && first_tools != second_tools);
         QVERIFY(first_tools->isVisible() && second_tools->isVisible());
 
@@ -593,7 +636,7 @@ private slots:
         QVERIFY(first_tools && first_tools->isVisible());
 
         // Closing the tab destroys its window.
-        window->tabs->setCurrentWidget(first);
+        window->tabs()->setCurrentWidget(first);
         window->_close_current_tab();
         QTRY_VERIFY(first_tools.isNull());
     }

@@ -179,7 +179,7 @@ private slots:
         QVERIFY(_open(*window, "example.org"));
         QCOMPARE(state_of(news), QStringLiteral("Discarded"));
 
-        window->tabs->setCurrentWidget(news);
+        window->tabs()->setCurrentWidget(news);
         QCOMPARE(state_of(news), QStringLiteral("Active"));
         QVERIFY(webtest::wait_for_js(news->page(),
                                      QStringLiteral("document.getElementById('story') !== null")));
@@ -231,7 +231,7 @@ private slots:
 
         // The script ran before the freeze: both elements were paused. The
         // pause is not undone when the tab is shown again.
-        window->tabs->setCurrentWidget(media);
+        window->tabs()->setCurrentWidget(media);
         QCOMPARE(state_of(media), QStringLiteral("Active"));
         QCOMPARE(webtest::run_js(media->page(), QStringLiteral("window.pauses")).toInt(), 2);
     }
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(state_of(news), QStringLiteral("Active"));
         QCOMPARE(state_of(other), QStringLiteral("Active"));
 
-        window->tabs->setCurrentWidget(news);
+        window->tabs()->setCurrentWidget(news);
         QCOMPARE(state_of(other), QStringLiteral("Frozen"));
         window->_toggle_fullscreen();
         QVERIFY(window->isMaximized() && !window->isFullScreen());

@@ -29,7 +29,7 @@ QByteArray page(const char *title, const char *body = "")
 
 BrowserTab *tab_at(Browser &window, int index)
 {
-    return qobject_cast<BrowserTab *>(window.tabs->widget(index));
+    return qobject_cast<BrowserTab *>(window.tabs()->widget(index));
 }
 
 bool wait_until_loaded(BrowserTab *tab)
@@ -127,11 +127,11 @@ private slots:
         BrowserTab *tab = window->current_view();
         QVERIFY(wait_until_loaded(tab));
         QSignalSpy changed(tab, &QWebEngineView::urlChanged);
-        window->url_bar->setText(typed);
+        window->url_bar()->setText(typed);
         window->navigate_to_url();
         QVERIFY(QTest::qWaitFor([&] { return tab->url() == QUrl(expected); }, 10000));
         // The URL bar follows the current tab.
-        QCOMPARE(window->url_bar->text(), QUrl(expected).toString());
+        QCOMPARE(window->url_bar()->text(), QUrl(expected).toString());
     }
 
     void blankUrlBarDoesNothing()
@@ -140,7 +140,7 @@ private slots:
         BrowserTab *tab = window->current_view();
         QVERIFY(wait_until_loaded(tab));
         QSignalSpy changed(tab, &QWebEngineView::urlChanged);
-        window->url_bar->setText(QStringLiteral("   "));
+        window->url_bar()->setText(QStringLiteral("   "));
         window->navigate_to_url();
         QTest::qWait(200);
         QCOMPARE(changed.count(), 0);
@@ -205,7 +205,7 @@ private slots:
         // The logo travels inside the page and decodes as an image.
         QVERIFY(webtest::wait_for_js(tab->page(),
                                      QStringLiteral("document.querySelector('img.logo').naturalWidth > 0")));
-        QVERIFY(window->home_html.contains(
+        QVERIFY(window->home_html().contains(
             QStringLiteral("'https://www.bing.com/search?q={}'.replace(")));
     }
 
@@ -217,22 +217,22 @@ private slots:
         BrowserTab *b = window->add_tab(_server.url(QStringLiteral("/b")));
         QVERIFY(wait_until_loaded(a));
         QVERIFY(wait_until_loaded(b));
-        QCOMPARE(window->tabs->count(), 3);
-        QCOMPARE(window->tabs->currentIndex(), 2);
+        QCOMPARE(window->tabs()->count(), 3);
+        QCOMPARE(window->tabs()->currentIndex(), 2);
 
         window->close_tab(1); // A
         window->close_tab(1); // B
         // The start page in tab 0 is never pushed.
-        QCOMPARE(window->_closed_tabs.size(), 2);
+        QCOMPARE(window->closed_tabs().size(), 2);
         window->_reopen_closed_tab();
-        QCOMPARE(window->tabs->count(), 2);
-        QCOMPARE(window->tabs->currentIndex(), 1);
+        QCOMPARE(window->tabs()->count(), 2);
+        QCOMPARE(window->tabs()->currentIndex(), 1);
         QCOMPARE(window->current_view()->url(), _server.url(QStringLiteral("/b")));
         window->_reopen_closed_tab();
-        QCOMPARE(window->tabs->currentIndex(), 2);
+        QCOMPARE(window->tabs()->currentIndex(), 2);
         QCOMPARE(window->current_view()->url(), _server.url(QStringLiteral("/a")));
         window->_reopen_closed_tab(); // empty stack: nothing
-        QCOMPARE(window->tabs->count(), 3);
+        QCOMPARE(window->tabs()->count(), 3);
     }
 
     void closingTheOnlyTabClosesTheWindow()
@@ -242,8 +242,8 @@ private slots:
         QVERIFY(wait_until_loaded(window->current_view()));
         window->close_tab(0);
         QVERIFY(!window->isVisible());
-        QCOMPARE(window->tabs->count(), 1);
-        QVERIFY(window->_closed_tabs.isEmpty());
+        QCOMPARE(window->tabs()->count(), 1);
+        QVERIFY(window->closed_tabs().isEmpty());
     }
 
     void privateTabs()
@@ -260,11 +260,11 @@ private slots:
         QVERIFY(p1->isOffTheRecord() && p2->isOffTheRecord());
         QVERIFY(p1 != p2 && p1 != _profile);
         QCOMPARE(tab_at(*window, 0)->page()->profile(), _profile);
-        QCOMPARE(window->tabs->tabText(1), QString::fromUtf8("\U0001F512 Private Tab"));
+        QCOMPARE(window->tabs()->tabText(1), QString::fromUtf8("\U0001F512 Private Tab"));
         // A private tab opens the engine's home address, not the start page.
         QVERIFY(wait_until_loaded(second));
         QCOMPARE(second->url(), _server.url(QStringLiteral("/a")));
-        QTRY_COMPARE(window->tabs->tabText(2), QString::fromUtf8("\U0001F512 Page A"));
+        QTRY_COMPARE(window->tabs()->tabText(2), QString::fromUtf8("\U0001F512 Page A"));
 
         // Closed, it comes back as an ordinary tab on the named profile.
         window->close_tab(2);
@@ -284,18 +284,18 @@ private slots:
         QVERIFY(wait_until_loaded(first));
         BrowserTab *second = window->add_tab(_server.url(QStringLiteral("/b")));
         QVERIFY(wait_until_loaded(second));
-        QCOMPARE(window->url_bar->text(), _server.url(QStringLiteral("/b")).toString());
+        QCOMPARE(window->url_bar()->text(), _server.url(QStringLiteral("/b")).toString());
 
         // A background tab's address change leaves the URL bar alone.
         first->setUrl(_server.url(QStringLiteral("/long")));
         QVERIFY(QTest::qWaitFor([&] {
-            return window->tabs->tabText(0)
+            return window->tabs()->tabText(0)
                 == QString::fromUtf8("A title that is clearly l\u2026");
         }));
-        QCOMPARE(window->url_bar->text(), _server.url(QStringLiteral("/b")).toString());
+        QCOMPARE(window->url_bar()->text(), _server.url(QStringLiteral("/b")).toString());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvel"));
-        window->tabs->setCurrentIndex(0);
-        QCOMPARE(window->url_bar->text(), _server.url(QStringLiteral("/long")).toString());
+        window->tabs()->setCurrentIndex(0);
+        QCOMPARE(window->url_bar()->text(), _server.url(QStringLiteral("/long")).toString());
         // Progress reached 100 everywhere: nothing left in the status bar.
         QVERIFY(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
     }
@@ -308,9 +308,9 @@ private slots:
         QVERIFY(opener->_is_private);
         QTRY_COMPARE(opener->title(), QStringLiteral("Opener"));
         webtest::run_js(opener->page(), QStringLiteral("window.open('/b', '_blank')"));
-        QVERIFY(QTest::qWaitFor([&] { return window->tabs->count() == 3; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return window->tabs()->count() == 3; }, 10000));
         BrowserTab *opened = window->current_view();
-        QCOMPARE(window->tabs->currentIndex(), 2);
+        QCOMPARE(window->tabs()->currentIndex(), 2);
         // The engine cannot hand a private page's window to another
         // profile: it stays private, beside its opener.
         QVERIFY(opened->_is_private);
@@ -325,7 +325,7 @@ private slots:
         BrowserTab *opener = window->current_view();
         QTRY_COMPARE(opener->title(), QStringLiteral("Opener"));
         webtest::run_js(opener->page(), QStringLiteral("document.getElementById('l').click()"));
-        QTRY_COMPARE(window->tabs->count(), 2);
+        QTRY_COMPARE(window->tabs()->count(), 2);
         BrowserTab *opened = window->current_view();
         QVERIFY(!opened->_is_private);
         QCOMPARE(opened->page()->profile(), _profile);
@@ -339,21 +339,21 @@ private slots:
         window->add_tab(_server.url(QStringLiteral("/b")));
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->tabs->setCurrentIndex(0);
+        window->tabs()->setCurrentIndex(0);
         QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(window->tabs->currentIndex(), 2);
+        QCOMPARE(window->tabs()->currentIndex(), 2);
         QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(window->tabs->currentIndex(), 0);
+        QCOMPARE(window->tabs()->currentIndex(), 0);
         // Ctrl+L focuses the URL bar without selecting its text.
-        window->url_bar->setText(QStringLiteral("typed"));
+        window->url_bar()->setText(QStringLiteral("typed"));
         QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
-        QVERIFY(window->url_bar->hasFocus());
-        QVERIFY(!window->url_bar->hasSelectedText());
+        QVERIFY(window->url_bar()->hasFocus());
+        QVERIFY(!window->url_bar()->hasSelectedText());
         // Ctrl+T and Ctrl+W.
         QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
-        QCOMPARE(window->tabs->count(), 4);
+        QCOMPARE(window->tabs()->count(), 4);
         QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
-        QCOMPARE(window->tabs->count(), 3);
+        QCOMPARE(window->tabs()->count(), 3);
     }
 };
 

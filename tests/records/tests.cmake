@@ -1,2 +1,3 @@
 quorvel_test(tst_recordfiles records/tst_recordfiles.cpp)
 quorvel_test(tst_recordswindow records/tst_recordswindow.cpp)
+quorvel_test(tst_recordsidebar records/tst_recordsidebar.cpp)

@@ -52,7 +52,7 @@ const QString RESULTS_STAND_IN = QStringLiteral("window.__order.push('results');
 
 BrowserTab *tab_at(Browser &window, int index)
 {
-    return qobject_cast<BrowserTab *>(window.tabs->widget(index));
+    return qobject_cast<BrowserTab *>(window.tabs()->widget(index));
 }
 
 // The document at that address has loaded.
@@ -244,12 +244,12 @@ void TestInjection::ctrlClick()
 
     const QString opened = _server.url(QStringLiteral("/target")).toString();
     if (opens) {
-        QTRY_COMPARE_WITH_TIMEOUT(window->tabs->count(), 2, 10000);
-        QCOMPARE(window->tabs->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->count(), 2, 10000);
+        QCOMPARE(window->tabs()->currentIndex(), 1);
         QVERIFY(loaded_at(tab_at(*window, 1), opened));
         // No second tab follows, and the page's handlers never saw the click.
         QTest::qWait(300);
-        QCOMPARE(window->tabs->count(), 2);
+        QCOMPARE(window->tabs()->count(), 2);
         QCOMPARE(tab->url().toString(), _server.url(QStringLiteral("/links")).toString());
         QCOMPARE(webtest::run_js(tab->page(), QStringLiteral("window.pageClicks")).toInt(), 0);
     } else {
@@ -257,7 +257,7 @@ void TestInjection::ctrlClick()
         QVERIFY(webtest::wait_for_js(tab->page(), QStringLiteral("window.pageClicks === 1")));
         if (target == QLatin1String("text")) {
             QTest::qWait(300);
-            QCOMPARE(window->tabs->count(), 1);
+            QCOMPARE(window->tabs()->count(), 1);
         }
     }
 }
@@ -302,7 +302,7 @@ void TestInjection::aiPagesAreRewritten()
                           QStringLiteral("https://search.example/?q={}"));
     BrowserTab *tab = tab_at(*window, 0);
     QSignalSpy changes(tab, &QWebEngineView::urlChanged);
-    window->url_bar->setText(address);
+    window->url_bar()->setText(address);
     window->navigate_to_url();
     QVERIFY2(settled_at(tab, expected), qPrintable(tab->url().toString()));
     // It stays there, and the URL bar shows where the tab is.
@@ -311,7 +311,7 @@ void TestInjection::aiPagesAreRewritten()
     QTest::qWait(700);
     QCOMPARE(changes.count(), settled);
     QCOMPARE(tab->url().toString(), expected);
-    QCOMPARE(window->url_bar->text(), expected);
+    QCOMPARE(window->url_bar()->text(), expected);
     // The AI page was asked for once, not taken up again after the rewrite.
     if (expected != address) {
         int visits = 0;
@@ -328,7 +328,7 @@ void TestInjection::rewriteComesToRest()
     auto window = _window(QStringLiteral("Google Search"), QStringLiteral("cleanups"), true);
     BrowserTab *tab = tab_at(*window, 0);
     QSignalSpy changes(tab, &QWebEngineView::urlChanged);
-    window->url_bar->setText(QStringLiteral("https://www.bing.com/chat?q=bing.com/chat"));
+    window->url_bar()->setText(QStringLiteral("https://www.bing.com/chat?q=bing.com/chat"));
     window->navigate_to_url();
     const QString search = QStringLiteral("https://www.bing.com/search?q=bing.com/chat");
     QVERIFY2(settled_at(tab, search), qPrintable(tab->url().toString()));
@@ -337,7 +337,7 @@ void TestInjection::rewriteComesToRest()
     QTest::qWait(1000);
     QCOMPARE(changes.count(), settled);
     QCOMPARE(tab->url().toString(), search);
-    QCOMPARE(window->url_bar->text(), search);
+    QCOMPARE(window->url_bar()->text(), search);
 }
 
 // Every host name goes to the loopback address. The switch has to reach the

@@ -1,0 +1,82 @@
+#include "browser/backgroundtabs.h"
+
+#include "browser/backgroundrule.h"
+#include "browser/browsertab.h"
+#include "browser/sitelists.h"
+#include "search/pagescripts.h"
+
+#include <QTabWidget>
+#include <QWebEnginePage>
+
+namespace quorvel {
+
+bool BackgroundTabs::_is_static_site(const QWebEngineView *tab)
+{
+    return is_static_host(tab->url().host());
+}
+
+bool BackgroundTabs::_is_media_site(const QWebEngineView *tab)
+{
+    return is_media_host(tab->url().host());
+}
+
+bool BackgroundTabs::_is_tab_active(const QWebEngineView *tab)
+{
+    return tab->page()->isLoading() || tab->page()->recentlyAudible();
+}
+
+void BackgroundTabs::_pause_and_freeze(QWebEngineView *tab)
+{
+    // Not awaited: the freeze is requested right after the script is handed
+    // over, and the page runs it first.
+    tab->page()->runJavaScript(PAUSE_MEDIA_JS());
+    tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+}
+
+void BackgroundTabs::_apply_background_rule(QWebEngineView *tab)
+{
+    BackgroundTabState state;
+    state.media_site = _is_media_site(tab);
+    state.active = _is_tab_active(tab);
+    state.static_site = _is_static_site(tab);
+    switch (background_action(state)) {
+    case BackgroundAction::PauseAndFreeze:
+        _pause_and_freeze(tab);
+        break;
+    case BackgroundAction::Leave:
+        break;
+    case BackgroundAction::Discard:
+        // The engine refuses this for a visible page; that is accepted.
+        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        break;
+    case BackgroundAction::Freeze:
+        tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        break;
+    }
+}
+
+void BackgroundTabs::_background_pass(int current_index)
+{
+    QWidget *current = _tabs->widget(current_index);
+    for (int i = 0; i < _tabs->count(); ++i) {
+        auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
+        if (!tab || tab == current)
+            continue;
+        _apply_background_rule(tab);
+    }
+}
+
+void BackgroundTabs::_window_state_changed(bool minimised)
+{
+    for (int i = 0; i < _tabs->count(); ++i) {
+        auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
+        if (!tab)
+            continue;
+        if (minimised)
+            _apply_background_rule(tab);
+        else
+            tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,14 @@
+// The settings form as the toolbar's ⚙ opens it: filled from the settings
+// file as it is now, written back when the user saves, and a note that the
+// change takes effect at the next start.
+#pragma once
+
+class QMainWindow;
+
+namespace quorvel {
+
+// `window` parents the form and its message boxes and shows, in its status
+// bar, that a damaged settings file was set aside.
+void _open_settings(QMainWindow *window);
+
+} // namespace quorvel

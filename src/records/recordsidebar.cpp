@@ -1,0 +1,119 @@
+#include "records/recordsidebar.h"
+
+#include "records/recordfileevents.h"
+#include "records/recordfiles.h"
+#include "records/recordpanel.h"
+#include "records/recordrows.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTimer>
+
+namespace quorvel {
+
+RecordSideBar::RecordSideBar(QSplitter *splitter) : QObject(splitter)
+{
+    _history_panel = new RecordPanel(QStringLiteral("  Search History"));
+    connect(_history_panel, &RecordPanel::delete_all_requested, this,
+            &RecordSideBar::_confirm_delete_all_history);
+    connect(_history_panel->list(), &QListWidget::itemClicked, this,
+            &RecordSideBar::_on_history_item_clicked);
+    connect(_history_panel, &RecordPanel::delete_requested, this,
+            &RecordSideBar::_delete_history_entry);
+
+    _bookmarks_panel = new RecordPanel(QStringLiteral("  Bookmarks"));
+    connect(_bookmarks_panel, &RecordPanel::delete_all_requested, this,
+            &RecordSideBar::_confirm_delete_all_bookmarks);
+    // A bookmark row opens the same way a history row does.
+    connect(_bookmarks_panel->list(), &QListWidget::itemClicked, this,
+            &RecordSideBar::_on_history_item_clicked);
+    connect(_bookmarks_panel, &RecordPanel::delete_requested, this,
+            &RecordSideBar::_delete_bookmark);
+
+    splitter->addWidget(_history_panel);
+    splitter->addWidget(_bookmarks_panel);
+
+    // Heard once, long enough to read where the old file went: the message
+    // waits for the event loop, after whatever met the trouble.
+    connect(RecordFileEvents::instance(), &RecordFileEvents::problem, this,
+            [this](const QString &message) {
+                QTimer::singleShot(0, this, [this, message] { emit problem_noticed(message); });
+            });
+}
+
+void RecordSideBar::_toggle_history_panel()
+{
+    const bool visible = !_history_panel->isHidden();
+    if (!visible) {
+        _refresh_history_panel();
+        _bookmarks_panel->hide();
+    }
+    _history_panel->setVisible(!visible);
+}
+
+void RecordSideBar::_toggle_bookmarks_panel()
+{
+    const bool visible = !_bookmarks_panel->isHidden();
+    if (!visible) {
+        _refresh_bookmarks_panel();
+        _history_panel->hide();
+    }
+    _bookmarks_panel->setVisible(!visible);
+}
+
+void RecordSideBar::_refresh_history_panel()
+{
+    _history_panel->set_rows(history_rows(_load_history()));
+}
+
+void RecordSideBar::_refresh_bookmarks_panel()
+{
+    _bookmarks_panel->set_rows(bookmark_rows(_load_bookmarks()));
+}
+
+void RecordSideBar::_on_history_item_clicked(QListWidgetItem *item)
+{
+    const QString url = item->data(Qt::UserRole).toString();
+    if (url.isEmpty())
+        return;
+    emit open_requested(url);
+}
+
+void RecordSideBar::_delete_history_entry(const QString &url)
+{
+    _save_history(records_without_row(_load_history(), url));
+    _refresh_history_panel();
+}
+
+void RecordSideBar::_delete_bookmark(const QString &url)
+{
+    _save_bookmarks(records_without_row(_load_bookmarks(), url));
+    _refresh_bookmarks_panel();
+}
+
+void RecordSideBar::_confirm_delete_all_history()
+{
+    const auto answer = QMessageBox::question(
+        _history_panel->window(), QStringLiteral("Delete All History"),
+        QStringLiteral("Are you sure you want to delete your entire search history?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    _save_history({});
+    _refresh_history_panel();
+}
+
+void RecordSideBar::_confirm_delete_all_bookmarks()
+{
+    const auto answer = QMessageBox::question(
+        _bookmarks_panel->window(), QStringLiteral("Delete All Bookmarks"),
+        QStringLiteral("Are you sure you want to delete all your bookmarks?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    _save_bookmarks({});
+    _refresh_bookmarks_panel();
+}
+
+} // namespace quorvel

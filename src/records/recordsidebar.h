@@ -1,0 +1,51 @@
+// The history and bookmark panels beside a window's tabs: at most one shows
+// at a time, each read afresh from its file when opened. A click on a row
+// asks for its address to be opened; deleting a row or all rows rewrites
+// the file (all only after the user confirms). Trouble with a record file
+// is passed on for the window to show.
+#pragma once
+
+#include <QObject>
+
+class QListWidgetItem;
+class QSplitter;
+
+namespace quorvel {
+
+class RecordPanel;
+
+class RecordSideBar final : public QObject
+{
+    Q_OBJECT
+public:
+    // The two panels, hidden, are appended to `splitter`, history first;
+    // the splitter owns them and this.
+    explicit RecordSideBar(QSplitter *splitter);
+
+    RecordPanel *history_panel() const { return _history_panel; }
+    RecordPanel *bookmarks_panel() const { return _bookmarks_panel; }
+
+    void _toggle_history_panel();
+    void _toggle_bookmarks_panel();
+    void _refresh_history_panel();
+    void _refresh_bookmarks_panel();
+
+signals:
+    void open_requested(const QString &url);
+    // A record file could not be read or written; sent once the operation
+    // that met the trouble has finished, so its own message ("Bookmarked:
+    // …") does not replace this one.
+    void problem_noticed(const QString &message);
+
+private:
+    void _on_history_item_clicked(QListWidgetItem *item);
+    void _delete_history_entry(const QString &url);
+    void _delete_bookmark(const QString &url);
+    void _confirm_delete_all_history();
+    void _confirm_delete_all_bookmarks();
+
+    RecordPanel *_history_panel = nullptr;
+    RecordPanel *_bookmarks_panel = nullptr;
+};
+
+} // namespace quorvel
