@@ -2,6 +2,7 @@
 
 #include "browser/backgroundrule.h"
 #include "browser/browsertab.h"
+#include "browser/pdfprintqueue.h"
 #include "browser/sitelists.h"
 #include "search/pagescripts.h"
 
@@ -55,6 +56,28 @@ void BackgroundTabs::_apply_background_rule(QWebEngineView *tab)
     }
 }
 
+void BackgroundTabs::_put_to_rest(BrowserTab *tab)
+{
+    if (!tab->has_pending_prints()) {
+        _apply_background_rule(tab);
+        return;
+    }
+    // Each pass while it prints adds a wait; the rule gives the same state
+    // however often it runs.
+    QObject::connect(
+        tab->print_queue(), &PdfPrintQueue::drained, tab,
+        [this, tab] {
+            if (_in_background(tab))
+                _apply_background_rule(tab);
+        },
+        Qt::SingleShotConnection);
+}
+
+bool BackgroundTabs::_in_background(const BrowserTab *tab) const
+{
+    return _minimised || _tabs->currentWidget() != tab;
+}
+
 void BackgroundTabs::_background_pass(int current_index)
 {
     QWidget *current = _tabs->widget(current_index);
@@ -62,18 +85,19 @@ void BackgroundTabs::_background_pass(int current_index)
         auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
         if (!tab || tab == current)
             continue;
-        _apply_background_rule(tab);
+        _put_to_rest(tab);
     }
 }
 
 void BackgroundTabs::_window_state_changed(bool minimised)
 {
+    _minimised = minimised;
     for (int i = 0; i < _tabs->count(); ++i) {
         auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
         if (!tab)
             continue;
         if (minimised)
-            _apply_background_rule(tab);
+            _put_to_rest(tab);
         else
             tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     }

@@ -1,12 +1,16 @@
 // Applies the background rule to a window's tabs: to every tab but the
 // current one whenever the current tab changes, and to all of them while
-// the window is minimised (all wake again when it is restored).
+// the window is minimised (all wake again when it is restored). A tab that
+// is printing is left alone until its last PDF is written: the web engine
+// aborts the whole process when a printing page is frozen or discarded.
 #pragma once
 
 class QTabWidget;
 class QWebEngineView;
 
 namespace quorvel {
+
+class BrowserTab;
 
 class BackgroundTabs final
 {
@@ -24,7 +28,13 @@ public:
     static void _apply_background_rule(QWebEngineView *tab);
 
 private:
+    // The rule now, or once the tab's prints are done if it is still in
+    // the background then.
+    void _put_to_rest(BrowserTab *tab);
+    bool _in_background(const BrowserTab *tab) const;
+
     QTabWidget *const _tabs;
+    bool _minimised = false;
 };
 
 } // namespace quorvel

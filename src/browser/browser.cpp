@@ -4,6 +4,7 @@
 #include "browser/backgroundtabs.h"
 #include "browser/browsertab.h"
 #include "browser/findbar.h"
+#include "browser/pdfprintqueue.h"
 #include "browser/opensettings.h"
 #include "browser/tabsettings.h"
 #include "browser/visitrecorder.h"
@@ -171,7 +172,11 @@ void Browser::_connect_tab(BrowserTab *tab)
     connect(tab, &QWebEngineView::loadProgress, this, &Browser::_on_load_progress);
     connect(tab, &QWebEngineView::iconChanged, this,
             [this, tab](const QIcon &icon) { _update_tab_icon(tab, icon); });
-    connect(tab, &BrowserTab::pdf_finished, this, &Browser::_report_pdf);
+    // The queue, not the tab: a tab closed mid-print still has its results
+    // reported here.
+    connect(tab->print_queue(), &PdfPrintQueue::finished, this, &Browser::_report_pdf);
+    _print_queues.removeAll(nullptr);
+    _print_queues.append(tab->print_queue());
     // The menu's commands act on the current tab, which the menu's is.
     connect(tab, &BrowserTab::bookmark_requested, this, &Browser::_bookmark_current_tab);
     connect(tab, &BrowserTab::unbookmark_requested, this, &Browser::_unbookmark_current_tab);
@@ -381,9 +386,8 @@ void Browser::_report_pdf(const QString &, bool saved)
 
 bool Browser::_has_pending_prints() const
 {
-    for (int i = 0; i < _tabs->count(); ++i) {
-        const auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
-        if (tab && tab->has_pending_prints())
+    for (const QPointer<PdfPrintQueue> &queue : _print_queues) {
+        if (queue && queue->pending())
             return true;
     }
     return false;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -24,6 +25,7 @@ class BackgroundTabs;
 class BrowserTab;
 class DownloadManager;
 class FindBar;
+class PdfPrintQueue;
 class RecordSideBar;
 class VisitRecorder;
 struct TabSettings;
@@ -120,6 +122,8 @@ private:
     std::unique_ptr<BackgroundTabs> _background_tabs;
     QList<QUrl> _closed_tabs;
     QString _pdf_save_path;
+    // Every tab's print queue; a closed tab's stays while its page prints.
+    QList<QPointer<PdfPrintQueue>> _print_queues;
     SaveFileDialog _save_file_dialog = &Browser::_ask_save_file_name;
 };
 

@@ -1,7 +1,7 @@
 #include "browser/browsertab.h"
 
 #include "browser/pagecontextmenu.h"
-#include "browser/pdfexport.h"
+#include "browser/pdfprintqueue.h"
 #include "downloads/imagesaving.h"
 #include "records/recordfiles.h"
 #include "search/scriptpolicy.h"
@@ -21,6 +21,7 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
 {
     if (profile)
         setPage(new QWebEnginePage(profile, this));
+    _prints = new PdfPrintQueue(page());
     // These come before every connection the window makes, so the AI-page
     // rules see an address change before the URL bar and the history do.
     connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);
@@ -31,10 +32,8 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
 BrowserTab::~BrowserTab()
 {
     delete _devtools;
-    // The web engine crashes when a page is destroyed while it prints. Such
-    // a page outlives its tab: the print's answer deletes it.
-    if (!_pdf_requests.isEmpty())
-        page()->setParent(nullptr);
+    // A page that is printing outlives its tab until its queue is done.
+    _prints->release_page();
 }
 
 QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)
@@ -67,35 +66,12 @@ void BrowserTab::_toggle_devtools()
 
 void BrowserTab::print_to_pdf(const QString &path)
 {
-    // Each result goes to the file chosen for its own request, never to the
-    // latest path. The engine answers only one request per page at a time
-    // (a second one is dropped unanswered), so the requests wait in line.
-    _pdf_requests.append(path);
-    if (_pdf_requests.size() == 1)
-        _print_next_pdf();
+    _prints->print(path);
 }
 
-void BrowserTab::_print_next_pdf()
+bool BrowserTab::has_pending_prints() const
 {
-    const QString path = _pdf_requests.constFirst();
-    const QPointer<BrowserTab> owner(this);
-    QWebEnginePage *page = this->page();
-    // The answer may come after the tab, or its whole window, is gone: it
-    // then touches nothing but the page and the file.
-    page->printToPdf([owner, page, path](const QByteArray &pdf_data) {
-        const bool saved = save_pdf(path, pdf_data);
-        if (!owner) {
-            // The tab was closed while printing and left its page to this
-            // answer (see ~BrowserTab); its queued requests went with it,
-            // and there is no one left to tell.
-            page->deleteLater();
-            return;
-        }
-        owner->_pdf_requests.removeFirst();
-        emit owner->pdf_finished(path, saved);
-        if (owner && owner->has_pending_prints())
-            owner->_print_next_pdf();
-    });
+    return _prints->pending();
 }
 
 void BrowserTab::_inject(bool ok)

@@ -17,6 +17,7 @@ class QWebEngineProfile;
 namespace quorvel {
 
 class DownloadManager;
+class PdfPrintQueue;
 
 class BrowserTab final : public QWebEngineView
 {
@@ -42,9 +43,11 @@ public:
     QWebEngineView *devtools() const { return _devtools; }
     void _toggle_devtools();
 
-    // Queues a print of the page into `path`; pdf_finished answers it.
+    // Queues a print of the page into `path`; the queue's finished answers
+    // it, also after this tab is gone.
     void print_to_pdf(const QString &path);
-    bool has_pending_prints() const { return !_pdf_requests.isEmpty(); }
+    bool has_pending_prints() const;
+    PdfPrintQueue *print_queue() const { return _prints; }
 
     void _inject(bool ok);
     void _block_ai_url(const QUrl &qurl);
@@ -54,8 +57,6 @@ public:
     QMenu *_build_context_menu();
 
 signals:
-    // `saved` false: no document, or the file could not be written.
-    void pdf_finished(const QString &path, bool saved);
     // The context menu's "Bookmark" and "Unbookmark".
     void bookmark_requested();
     void unbookmark_requested();
@@ -65,15 +66,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void _print_next_pdf();
-
     const TabSettings _settings;
     DownloadManager *const _downloads;
     NewWindowHandler _new_window;
     QWebEngineView *_devtools = nullptr;
-    // Paths of this tab's print-to-PDF requests, oldest first; the first is
-    // with the web engine.
-    QStringList _pdf_requests;
+    PdfPrintQueue *_prints = nullptr;
 };
 
 } // namespace quorvel

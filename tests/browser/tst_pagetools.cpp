@@ -533,8 +533,8 @@ private slots:
         window.reset();
     }
 
-    // The answer of a print whose tab (or whole window) is gone finds no tab
-    // to report to: the file is still written, and nothing else is touched.
+    // A print whose tab is closed still lands and is reported by the window;
+    // one whose whole window is gone still lands, and touches nothing else.
     void printOutlivingItsTab_data()
     {
         QTest::addColumn<bool>("whole_window");
@@ -558,21 +558,45 @@ private slots:
         QCOMPARE(shown, QStringList{QStringLiteral("Generating PDF...")});
 
         const QPointer<BrowserTab> printing = window->current_view();
+        const QPointer<QWebEnginePage> page = printing->page();
         if (whole_window) {
             window.reset();
         } else {
             window->_close_current_tab();
-            QVERIFY(!window->_has_pending_prints());
+            // Still printing on the page the tab left behind.
+            QVERIFY(window->_has_pending_prints());
         }
         QTRY_VERIFY(printing.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(read_all(path).contains("/Count 2"), 20000);
+        // The page the tab left behind goes once its print is done.
+        QTRY_VERIFY(page.isNull());
         if (!whole_window) {
-            QTest::qWait(200);
-            QVERIFY2(!shown.contains(QStringLiteral("PDF saved successfully."))
-                         && !shown.contains(QStringLiteral("Failed to generate PDF.")),
-                     qPrintable(shown.join(QStringLiteral(" | "))));
+            QTRY_VERIFY(shown.contains(QStringLiteral("PDF saved successfully.")));
+            QVERIFY(!window->_has_pending_prints());
             QCOMPARE(window->tabs()->count(), 1);
         }
+    }
+
+    // Requests queued behind the one the engine is working on are not lost
+    // with their tab: each ends in its file.
+    void closingATabWithQueuedPrintsSavesEach()
+    {
+        auto window = _settled_window();
+        QVERIFY(window);
+        QVERIFY(add_page(*window, pages_html(2)));
+        QTemporaryDir dir;
+        QStringList answers = {dir.filePath(QStringLiteral("first.pdf")),
+                               dir.filePath(QStringLiteral("second.pdf"))};
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return answers.takeFirst(); });
+        window->_print_page();
+        window->_print_page();
+        window->_close_current_tab();
+        window->_finish_pending_prints();
+        QVERIFY(!window->_has_pending_prints());
+        QVERIFY(read_all(dir.filePath(QStringLiteral("first.pdf"))).contains("/Count 2"));
+        QVERIFY(read_all(dir.filePath(QStringLiteral("second.pdf"))).contains("/Count 2"));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("PDF saved successfully."));
     }
 
     // ---- Developer tools -------------------------------------------------------

@@ -10,7 +10,9 @@
 #include "webtest.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -264,6 +266,49 @@ private slots:
         // Every discarded tab reloads, shown or not.
         QTRY_COMPARE_WITH_TIMEOUT(_server.requestCount("/page"), 2, 10000);
         QVERIFY(webtest::wait_for_js(current->page(), QStringLiteral("document.title === 'page'")));
+    }
+
+    // The engine aborts the whole process when a printing page is frozen or
+    // discarded: a tab that prints is put to rest only once its PDF is
+    // written, and only if it is still in the background then.
+    void printingTabRestsAfterItsPdf_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::addColumn<bool>("back_in_front");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new tab") << false << false << "Discarded";
+        QTest::newRow("minimised") << true << false << "Discarded";
+        QTest::newRow("shown again before the PDF") << false << true << "Active";
+    }
+    void printingTabRestsAfterItsPdf()
+    {
+        QFETCH(bool, minimise);
+        QFETCH(bool, back_in_front);
+        QFETCH(QString, expected);
+        auto window = _window();
+        QVERIFY(window);
+        BrowserTab *printing = _open(*window, "en.wikipedia.org");
+        QVERIFY(printing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("article.pdf"));
+        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+                                         const QString &) { return path; });
+        window->_print_page();
+        QVERIFY(printing->has_pending_prints());
+
+        if (minimise) {
+            window->showMinimized();
+        } else {
+            window->add_tab();
+            if (back_in_front)
+                window->tabs()->setCurrentWidget(printing);
+        }
+        QCOMPARE(state_of(printing), QStringLiteral("Active"));
+        QTRY_VERIFY_WITH_TIMEOUT(!printing->has_pending_prints(), 20000);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(state_of(printing), expected);
+        if (minimise)
+            window->showMaximized();
     }
 
     void fullScreenWakesEveryTab()
