@@ -98,6 +98,10 @@ void BrowserTab::_block_ai_url(const QUrl &qurl)
 QMenu *BrowserTab::_build_context_menu()
 {
     QMenu *menu = createStandardContextMenu();
+    // With developer tools attached the engine offers its own "Inspect";
+    // the menu's developer-tools entry is the program's, shown only while
+    // the tools are closed.
+    menu->removeAction(pageAction(QWebEnginePage::InspectElement));
     const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
 
     PageMenuRequest wanted;

@@ -262,6 +262,7 @@ private slots:
 
         const QStringList entries = context_menu(tab, element);
         QVERIFY2(entries.size() > tail.size(), qPrintable(entries.join(", ")));
+        QCOMPARE(entries.count(QStringLiteral("Inspect")), devtools ? 0 : 1);
         QCOMPARE(entries.mid(entries.size() - tail.size()), tail);
         const QStringList standard = entries.mid(0, entries.size() - tail.size());
         const QString save_as = QString::fromUtf8("Save Image As\u2026");
@@ -309,7 +310,8 @@ private slots:
     }
 
     // "Inspect" opens the developer tools of the tab whose menu it is, and
-    // the next menu of that tab ends without the program's "Inspect".
+    // the next menu of that tab has no "Inspect" at all, neither the
+    // program's nor the engine's own.
     void contextMenuInspectOpensTheTabsTools()
     {
         QVERIFY(make_browser(false));
@@ -320,10 +322,9 @@ private slots:
         QVERIFY(context_menu(tab, "text", "Inspect").contains("Inspect"));
         QVERIFY(tab->devtools() && tab->devtools()->isVisible());
         QCOMPARE(tab->page()->devToolsPage(), tab->devtools()->page());
-        // The engine's own entries now include its "Inspect", so only the
-        // end of the menu, the program's part, is compared.
         const QStringList again = context_menu(tab, "text");
         QCOMPARE(again.mid(again.size() - 2), (QStringList{"-", "Bookmark"}));
+        QVERIFY2(!again.contains(QStringLiteral("Inspect")), qPrintable(again.join(", ")));
     }
 
     void bookmarkCommandsOnTheCurrentTab()
