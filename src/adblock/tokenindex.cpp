@@ -57,9 +57,6 @@ std::vector<PenaltyEntry> make_penalties()
 
 // Looked up for every token of every filter at build time: an open
 // addressing table, a third full, instead of a search of the sorted list.
-// In front of it one bit per hash of its tokens' high bits, two kilobytes
-// that stay in the fastest cache, answers for nearly all tokens, which
-// have no penalty, without a probe of the 32 KB table.
 class PenaltyTable
 {
 public:
@@ -70,13 +67,10 @@ public:
             while (_slots[slot].hash != 0)
                 slot = (slot + 1) & (SIZE - 1);
             _slots[slot] = entry;
-            _listed[_bit_of(entry.hash) / 64] |= std::uint64_t{1} << (_bit_of(entry.hash) % 64);
         }
     }
     std::uint32_t penalty(std::uint32_t token) const
     {
-        if (!(_listed[_bit_of(token) / 64] >> (_bit_of(token) % 64) & 1))
-            return 0;
         for (std::size_t slot = _slot_of(token);; slot = (slot + 1) & (SIZE - 1)) {
             if (_slots[slot].hash == token)
                 return _slots[slot].penalty;
@@ -87,12 +81,8 @@ public:
 
 private:
     static constexpr std::size_t SIZE = 4096; // over twice the 1,400 entries
-    static constexpr std::size_t LISTED_BITS = 16384;
     static std::size_t _slot_of(std::uint32_t token) { return (token * 0x9e3779b1u) >> 20; }
-    // Token hashes' high bits are well mixed already.
-    static std::size_t _bit_of(std::uint32_t token) { return token >> 18; }
     PenaltyEntry _slots[SIZE] = {};
-    std::uint64_t _listed[LISTED_BITS / 64] = {};
 };
 
 std::uint64_t penalty_of(std::uint32_t token)
