@@ -108,20 +108,26 @@ struct Placement
 };
 
 // What the build learns of a key's filters, keys in order of first sight.
-// Once the runs are laid out, sizes and other_sizes become the write
-// cursors of each kind's two parts.
 struct Run
 {
     std::uint32_t key = 0;
     // The list position of the filter the run was made for, which orders
-    // the runs; once they are laid out, where the run begins.
-    std::uint32_t place = 0;
+    // the runs.
+    std::uint32_t first_id = 0;
     std::uint16_t applies = 0; // what any of the filters applies to
     bool past_host = false;    // whether a token past the host may be the key
-    // A run holds at most MAX_RUN filters: sixteen bits are enough. Once
-    // laid out, the write cursors, from where the run begins.
+    // A run holds at most MAX_RUN filters: sixteen bits are enough.
     std::uint16_t sizes[TokenIndex::KIND_COUNT] = {};
     std::uint16_t other_sizes[TokenIndex::KIND_COUNT] = {}; // of which apply to "other" requests
+};
+
+// Where the next filter of each kind of a run goes, once the runs are laid
+// out: one for those that apply to "other" requests, which come first, and
+// one for the rest.
+struct RunCursors
+{
+    std::uint32_t other[TokenIndex::KIND_COUNT] = {};
+    std::uint32_t rest[TokenIndex::KIND_COUNT] = {};
 };
 
 // What the bytes of a pattern before its key token tell of the key.
@@ -256,7 +262,7 @@ struct TokenIndex::Build
         if (key.run == 0) {
             runs.push_back(Run{});
             runs.back().key = key.key;
-            runs.back().place = id;
+            runs.back().first_id = id;
             key.run = static_cast<std::uint32_t>(runs.size());
         }
         Run &run = runs[key.run - 1];
@@ -400,14 +406,16 @@ void TokenIndex::build(FilterArray filters,
     std::size_t next[KIND_COUNT];
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
         next[kind] = kind == 0 ? 0 : run_ends[kind - 1];
+    std::pmr::vector<RunCursors> cursors(runs.size(), &arena);
     std::uint32_t offset = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         std::size_t from = KIND_COUNT;
         for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-            if (next[kind] < run_ends[kind] && (from == KIND_COUNT || runs[next[kind]].place < runs[next[from]].place))
+            if (next[kind] < run_ends[kind] && (from == KIND_COUNT || runs[next[kind]].first_id < runs[next[from]].first_id))
                 from = kind;
         }
-        Run &run = runs[next[from]++];
+        RunCursors &cursor = cursors[next[from]];
+        const Run &run = runs[next[from]++];
         if (next[from] + AHEAD < run_ends[from])
             __builtin_prefetch(&_slots[_slot_of(runs[next[from] + AHEAD].key)]);
         std::size_t at = _slot_of(run.key);
@@ -420,14 +428,12 @@ void TokenIndex::build(FilterArray filters,
         _key_filter.add(slot.key);
         if (run.past_host)
             _path_key_filter.add(slot.key);
-        run.place = offset;
         std::uint16_t end = 0;
         for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-            const std::uint16_t kind_begin = end;
+            cursor.other[kind] = offset + end;
+            cursor.rest[kind] = offset + end + run.other_sizes[kind];
             end = static_cast<std::uint16_t>(end + run.sizes[kind]);
             slot.ends[kind] = end;
-            run.sizes[kind] = static_cast<std::uint16_t>(kind_begin + run.other_sizes[kind]);
-            run.other_sizes[kind] = kind_begin;
         }
         offset += end;
     }
@@ -437,9 +443,9 @@ void TokenIndex::build(FilterArray filters,
     const std::pmr::vector<Placement> &placements = index.placements;
     Build::List sources(placements.size(), &arena);
     for (const Placement &placement : placements) {
-        Run &run = runs[placement.run];
-        std::uint16_t &cursor = placement.other ? run.other_sizes[placement.kind] : run.sizes[placement.kind];
-        sources[run.place + cursor++] = placement.id;
+        RunCursors &cursor = cursors[placement.run];
+        std::uint32_t &at = placement.other ? cursor.other[placement.kind] : cursor.rest[placement.kind];
+        sources[at++] = placement.id;
     }
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         _fallback[kind] = static_cast<std::uint32_t>(sources.size());
