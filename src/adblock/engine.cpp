@@ -72,7 +72,8 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     }
 
     const FilterTables &tables = _set._tables;
-    _index.build(std::move(filters), ids, tables.domain_hashes, tables.domains);
+    _index.build(filters, ids, tables.domain_hashes, tables.domains);
+    // The index has its own copies: the list's are no longer needed.
     filters = FilterArray();
 
     _stats.important = ids[TokenIndex::IMPORTANT].size();

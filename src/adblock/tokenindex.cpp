@@ -103,6 +103,7 @@ struct Placement
 {
     std::uint32_t run;
     std::uint32_t id;
+    std::uint16_t key_offset; // see NetworkFilter::key_offset
     std::uint8_t kind;
     bool other; // applies to "other" requests (see TokenIndex::_visit())
 };
@@ -167,52 +168,6 @@ KeyPlace key_place(const NetworkFilter &filter, std::uint32_t offset)
     return place;
 }
 
-// Makes each filters[i] what filters[sources[i]] was, for the places i of
-// sources, and drops the others; sources is left in any state.
-//
-// Where the array has room, the filters are moved where they lie, so that
-// the index keeps the list's array as its own instead of a copy of a few
-// megabytes, every page of which would have to be faulted in. In the
-// index's order most filters stay or move towards the end: a pass from
-// the last place to the first reads each of them before its place is
-// written over. The few that move the other way (filters joining the run
-// of a key first used earlier in the list) are set aside first.
-void arrange_filters(FilterArray &filters, std::pmr::vector<std::uint32_t> &sources)
-{
-    constexpr std::uint32_t SET_ASIDE = 1u << 31;
-    const std::size_t count = sources.size();
-    const std::size_t size = std::max(count, filters.size());
-    std::size_t set_aside = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        set_aside += sources[i] > i;
-    if (size > filters.capacity() || filters.capacity() - count > count / 8 || size >= SET_ASIDE
-        || set_aside > count / 4) {
-        FilterArray arranged;
-        arranged.reserve(count);
-        for (const std::uint32_t source : sources)
-            arranged.push_back(filters[source]);
-        filters = std::move(arranged);
-        return;
-    }
-    std::vector<NetworkFilter> aside;
-    aside.reserve(set_aside);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (sources[i] > i) {
-            aside.push_back(filters[sources[i]]);
-            sources[i] = SET_ASIDE | static_cast<std::uint32_t>(aside.size() - 1);
-        }
-    }
-    filters.resize(size);
-    for (std::size_t i = count; i-- > 0;) {
-        const std::uint32_t source = sources[i];
-        if (source & SET_ASIDE)
-            filters[i] = aside[source & ~SET_ASIDE];
-        else if (source != i)
-            filters[i] = filters[source];
-    }
-    filters.resize(count);
-}
-
 } // namespace
 
 // The state of one build, from the filters' tokens to their runs.
@@ -220,14 +175,14 @@ struct TokenIndex::Build
 {
     using List = std::pmr::vector<std::uint32_t>;
 
-    Build(FilterArray &filters, std::pmr::memory_resource *memory)
+    Build(const FilterArray &filters, std::pmr::memory_resource *memory)
         : filters(filters), tokens(memory), offsets(memory), token_begin(memory), placements(memory),
           runs(memory), keyless{List(memory), List(memory), List(memory)},
           crowded{List(memory), List(memory), List(memory)}
     {
     }
 
-    FilterArray &filters;
+    const FilterArray &filters;
     // Every filter's tokens, kind after kind, kept flat so that placing
     // the filters need not tokenize again. Offsets in the pattern go with
     // each token; a regular expression's tokens have none.
@@ -272,16 +227,13 @@ struct TokenIndex::Build
             crowded[kind].push_back(id);
             return;
         }
-        NetworkFilter &filter = filters[id];
-        // A filter has one key, or the hosts of its pages, all without an
-        // offset: it can carry it from here to each of its places.
-        filter.key_offset = key_offset;
+        const NetworkFilter &filter = filters[id];
         const bool other = applies_to_other(filter);
         ++run.sizes[kind];
         run.other_sizes[kind] += other;
         run.applies |= applies_word(filter.types, filter.options);
         run.past_host |= !host_only;
-        placements.push_back({key.run - 1, id, kind, other});
+        placements.push_back({key.run - 1, id, key_offset, kind, other});
     }
 
     // Chooses the keys of the filters of one kind (pass 2 of the header),
@@ -336,7 +288,7 @@ struct TokenIndex::Build
     }
 };
 
-void TokenIndex::build(FilterArray filters,
+void TokenIndex::build(const FilterArray &filters,
                        const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                        const std::vector<std::uint64_t> &domain_hashes,
                        const std::vector<FilterDomains> &domains)
@@ -400,9 +352,9 @@ void TokenIndex::build(FilterArray filters,
     // slot table.
     _path_key_filter.reset(2 * runs_past_host);
     // The runs in the list order of the filters they were made for, so
-    // that most filters move only a little from their place in the list
-    // (see arrange_filters()). The runs made for each kind are in that
-    // order already: they are merged.
+    // that the index reads the list's filters nearly in order as it copies
+    // them. The runs made for each kind are in that order already: they
+    // are merged.
     std::size_t next[KIND_COUNT];
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
         next[kind] = kind == 0 ? 0 : run_ends[kind - 1];
@@ -438,29 +390,34 @@ void TokenIndex::build(FilterArray filters,
         offset += end;
     }
 
-    // Which filter goes where: the placed ones by run, then each kind's
-    // fallback filters.
+    // The filters in the index's order: the placed ones by run, then each
+    // kind's fallback filters.
     const std::pmr::vector<Placement> &placements = index.placements;
-    Build::List sources(placements.size(), &arena);
+    std::size_t fallback_total = 0;
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
+        fallback_total += index.keyless[kind].size() + index.crowded[kind].size();
+    _filters.reserve(placements.size() + fallback_total);
+    _filters.resize(placements.size());
     for (const Placement &placement : placements) {
         RunCursors &cursor = cursors[placement.run];
         std::uint32_t &at = placement.other ? cursor.other[placement.kind] : cursor.rest[placement.kind];
-        sources[at++] = placement.id;
+        NetworkFilter &filter = _filters[at++];
+        filter = filters[placement.id];
+        filter.key_offset = placement.key_offset;
     }
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-        _fallback[kind] = static_cast<std::uint32_t>(sources.size());
+        _fallback[kind] = static_cast<std::uint32_t>(_filters.size());
         Build::List &fallback = index.keyless[kind];
         fallback.insert(fallback.end(), index.crowded[kind].begin(), index.crowded[kind].end());
         std::stable_partition(fallback.begin(), fallback.end(),
                               [&](std::uint32_t id) { return applies_to_other(filters[id]); });
-        for (const std::uint32_t id : fallback)
-            filters[id].key_offset = NetworkFilter::NO_KEY_OFFSET;
-        sources.insert(sources.end(), fallback.begin(), fallback.end());
+        for (const std::uint32_t id : fallback) {
+            _filters.push_back(filters[id]);
+            _filters.back().key_offset = NetworkFilter::NO_KEY_OFFSET;
+        }
     }
-    _fallback[KIND_COUNT] = static_cast<std::uint32_t>(sources.size());
+    _fallback[KIND_COUNT] = static_cast<std::uint32_t>(_filters.size());
 
-    arrange_filters(filters, sources);
-    _filters = std::move(filters);
     _candidates.reserve(_filters.size());
     for (const NetworkFilter &filter : _filters)
         _candidates.push_back(candidate_of(filter));

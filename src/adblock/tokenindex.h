@@ -83,9 +83,9 @@ public:
     };
 
     // Indexes the filters whose positions in filters are listed in
-    // ids[kind], setting their key_offset. The index takes the array for
-    // its own where it can, rather than copy it.
-    void build(FilterArray filters,
+    // ids[kind]; the index keeps its own copies of them, in its order and
+    // with their key_offset set.
+    void build(const FilterArray &filters,
                const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
                const std::vector<std::uint64_t> &domain_hashes,
                const std::vector<FilterDomains> &domains);
