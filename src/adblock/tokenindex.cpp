@@ -369,7 +369,7 @@ void TokenIndex::build(const FilterArray &filters,
         RunCursors &cursor = cursors[next[from]];
         const Run &run = runs[next[from]++];
         if (next[from] + AHEAD < run_ends[from])
-            __builtin_prefetch(&_slots[_slot_of(runs[next[from] + AHEAD].key)]);
+            prefetch(&_slots[_slot_of(runs[next[from] + AHEAD].key)]);
         std::size_t at = _slot_of(run.key);
         while (_slots[at].key != 0)
             at = (at + 1) & (_slots.size() - 1);
@@ -488,13 +488,13 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     // one key overlap those of the others rather than wait on them (and
     // on the branches between).
     for (std::size_t i = 0; i < request.token_count(); ++i)
-        __builtin_prefetch(&slots[_slot_of(tokens[i])]);
+        prefetch(&slots[_slot_of(tokens[i])]);
     for (std::size_t i = 0; i < request.token_count(); ++i) {
         const Slot *slot = _find(tokens[i]);
         if (!slot)
             continue;
-        __builtin_prefetch(&_candidates[slot->begin]);
-        __builtin_prefetch(&_filters[slot->begin]);
+        prefetch(&_candidates[slot->begin]);
+        prefetch(&_filters[slot->begin]);
         SeenEntry &mark = seen.at[static_cast<std::size_t>(slot - slots) & 255];
         // Any entry a mark names is inside the buffer, which only grows.
         const bool repeat = (mark.request == stamp) & (out[mark.entry].slot == slot);

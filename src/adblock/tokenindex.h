@@ -31,6 +31,7 @@
 // buffer of found keys has grown.
 #pragma once
 
+#include "adblock/bytescan.h"
 #include "adblock/hashing.h"
 #include "adblock/networkfilter.h"
 #include "adblock/request.h"
