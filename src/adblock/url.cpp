@@ -29,6 +29,7 @@ void lower_ascii(const char *src, std::size_t n, char *dst)
         bytescan::lower16(src + n - 16, dst + n - 16);
         return;
     }
+    // Text shorter than a block: a word at a time, then byte by byte.
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, src + i, 8);
