@@ -73,8 +73,7 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     }
 
     const FilterTables &tables = _set._tables;
-    _index = TokenIndexBuilder(filters, tables.domain_hashes, tables.domains).build(ids);
-    // The index has its own copies: the list's are no longer needed.
+    _index = TokenIndexBuilder(std::move(filters), tables.domain_hashes, tables.domains).build(ids);
     filters = FilterArray();
 
     _stats.important = ids[TokenIndex::IMPORTANT].size();

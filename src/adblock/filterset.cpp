@@ -48,8 +48,9 @@ void FilterSet::add_filters(TextBuffer buffer, std::size_t size)
 
 void FilterSet::_add_owned_text(std::string_view text)
 {
-    // EasyList holds a network filter per 38 bytes: reserving a little more
-    // spares the copies of a growing array.
+    // EasyList holds a network filter per 38 bytes; reserving a little more
+    // spares a copy while growing, and little enough that the engine keeps
+    // the array as its index's own rather than a trimmed copy.
     _filters.reserve(_filters.size() + text.size() / 35);
     // Lists mostly end their lines with LF alone: one search for CR through
     // the whole text spares a search through every line.

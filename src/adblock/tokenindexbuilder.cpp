@@ -57,6 +57,52 @@ KeyPlace key_place(const NetworkFilter &filter, std::uint32_t offset)
     return place;
 }
 
+// Makes each filters[i] what filters[sources[i]] was, for the places i of
+// sources, and drops the others; sources is left in any state.
+//
+// Where the array has room, the filters are moved where they lie, so that
+// the index keeps the list's array as its own instead of a copy of a few
+// megabytes, every page of which would have to be faulted in. In the
+// index's order most filters stay or move towards the end: a pass from
+// the last place to the first reads each of them before its place is
+// written over. The few that move the other way (filters joining the run
+// of a key first used earlier in the list) are set aside first.
+void arrange_filters(FilterArray &filters, std::pmr::vector<std::uint32_t> &sources)
+{
+    constexpr std::uint32_t SET_ASIDE = 1u << 31;
+    const std::size_t count = sources.size();
+    const std::size_t size = std::max(count, filters.size());
+    std::size_t set_aside = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        set_aside += sources[i] > i;
+    if (size > filters.capacity() || filters.capacity() - count > count / 8 || size >= SET_ASIDE
+        || set_aside > count / 4) {
+        FilterArray arranged;
+        arranged.reserve(count);
+        for (const std::uint32_t source : sources)
+            arranged.push_back(filters[source]);
+        filters = std::move(arranged);
+        return;
+    }
+    std::vector<NetworkFilter> aside;
+    aside.reserve(set_aside);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (sources[i] > i) {
+            aside.push_back(filters[sources[i]]);
+            sources[i] = SET_ASIDE | static_cast<std::uint32_t>(aside.size() - 1);
+        }
+    }
+    filters.resize(size);
+    for (std::size_t i = count; i-- > 0;) {
+        const std::uint32_t source = sources[i];
+        if (source & SET_ASIDE)
+            filters[i] = aside[source & ~SET_ASIDE];
+        else if (source != i)
+            filters[i] = filters[source];
+    }
+    filters.resize(count);
+}
+
 } // namespace
 
 TokenIndex::Candidate TokenIndexBuilder::_candidate_of(const NetworkFilter &filter)
@@ -81,13 +127,13 @@ TokenIndex::Candidate TokenIndexBuilder::_candidate_of(const NetworkFilter &filt
     return candidate;
 }
 
-TokenIndexBuilder::TokenIndexBuilder(const FilterArray &filters, const std::vector<std::uint64_t> &domain_hashes,
+TokenIndexBuilder::TokenIndexBuilder(FilterArray filters, const std::vector<std::uint64_t> &domain_hashes,
                                      const std::vector<FilterDomains> &domains)
-    : _filters(filters), _domain_hashes(domain_hashes), _domains(domains),
+    : _filters(std::move(filters)), _domain_hashes(domain_hashes), _domains(domains),
       // What the build needs only while it runs, about 130 bytes a filter
       // for EasyList: more is set aside, since what is not written to
       // holds no memory.
-      _arena(std::max<std::size_t>(filters.size(), 1) * 160), _tokens(&_arena), _offsets(&_arena),
+      _arena(std::max<std::size_t>(_filters.size(), 1) * 160), _tokens(&_arena), _offsets(&_arena),
       _token_begin(&_arena), _placements(&_arena), _runs(&_arena), _cursors(&_arena),
       _keyless{List(&_arena), List(&_arena), List(&_arena)}, _crowded{List(&_arena), List(&_arena), List(&_arena)}
 {
@@ -127,7 +173,7 @@ TokenIndex TokenIndexBuilder::build(const std::array<std::vector<std::uint32_t>,
     index._has_host_keys = _has_host_keys;
 
     _lay_out_runs(index);
-    _copy_filters(index);
+    _arrange_filters(index);
     index._candidates.reserve(index._filters.size());
     for (const NetworkFilter &filter : index._filters)
         index._candidates.push_back(_candidate_of(filter));
@@ -214,13 +260,16 @@ void TokenIndexBuilder::_add_placement(KeyTable::Entry &key, std::uint32_t id, s
         _crowded[kind].push_back(id);
         return;
     }
-    const NetworkFilter &filter = _filters[id];
+    NetworkFilter &filter = _filters[id];
+    // A filter has one key, or the hosts of its pages, all without an
+    // offset: it can carry it from here to each of its places.
+    filter.key_offset = key_offset;
     const bool other = TokenIndex::applies_to_other(filter);
     ++run.sizes[kind];
     run.other_sizes[kind] += other;
     run.applies |= TokenIndex::applies_word(filter.types, filter.options);
     run.past_host |= !host_only;
-    _placements.push_back({key.run - 1, id, key_offset, kind, other});
+    _placements.push_back({key.run - 1, id, kind, other});
 }
 
 // Gives each run its key's slot and its place in the index's filters:
@@ -247,9 +296,9 @@ void TokenIndexBuilder::_lay_out_runs(TokenIndex &index)
     // slot table.
     index._path_key_filter.reset(2 * runs_past_host);
     // The runs in the list order of the filters they were made for, so
-    // that the index reads the list's filters nearly in order as it copies
-    // them. The runs made for each kind are in that order already: they
-    // are merged.
+    // that most filters move only a little from their place in the list
+    // (see arrange_filters()). The runs made for each kind are in that
+    // order already: they are merged.
     std::size_t next[KIND_COUNT];
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
         next[kind] = kind == 0 ? 0 : _run_ends[kind - 1];
@@ -287,35 +336,30 @@ void TokenIndexBuilder::_lay_out_runs(TokenIndex &index)
     }
 }
 
-// The filters in the index's order: the placed ones by run, then each
-// kind's fallback filters.
-void TokenIndexBuilder::_copy_filters(TokenIndex &index)
+// Which filter goes where: the placed ones by run, then each kind's
+// fallback filters; then the list's array, so arranged, becomes the
+// index's.
+void TokenIndexBuilder::_arrange_filters(TokenIndex &index)
 {
-    FilterArray &filters = index._filters;
-    std::size_t fallback_total = 0;
-    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)
-        fallback_total += _keyless[kind].size() + _crowded[kind].size();
-    filters.reserve(_placements.size() + fallback_total);
-    filters.resize(_placements.size());
+    List sources(_placements.size(), &_arena);
     for (const Placement &placement : _placements) {
         RunCursors &cursor = _cursors[placement.run];
         std::uint32_t &at = placement.other ? cursor.other[placement.kind] : cursor.rest[placement.kind];
-        NetworkFilter &filter = filters[at++];
-        filter = _filters[placement.id];
-        filter.key_offset = placement.key_offset;
+        sources[at++] = placement.id;
     }
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
-        index._fallback[kind] = static_cast<std::uint32_t>(filters.size());
+        index._fallback[kind] = static_cast<std::uint32_t>(sources.size());
         List &fallback = _keyless[kind];
         fallback.insert(fallback.end(), _crowded[kind].begin(), _crowded[kind].end());
         std::stable_partition(fallback.begin(), fallback.end(),
                               [&](std::uint32_t id) { return TokenIndex::applies_to_other(_filters[id]); });
-        for (const std::uint32_t id : fallback) {
-            filters.push_back(_filters[id]);
-            filters.back().key_offset = NetworkFilter::NO_KEY_OFFSET;
-        }
+        for (const std::uint32_t id : fallback)
+            _filters[id].key_offset = NetworkFilter::NO_KEY_OFFSET;
+        sources.insert(sources.end(), fallback.begin(), fallback.end());
     }
-    index._fallback[KIND_COUNT] = static_cast<std::uint32_t>(filters.size());
+    index._fallback[KIND_COUNT] = static_cast<std::uint32_t>(sources.size());
+    arrange_filters(_filters, sources);
+    index._filters = std::move(_filters);
 }
 
 } // namespace adblock

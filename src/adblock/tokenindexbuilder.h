@@ -10,8 +10,9 @@
 // A filter with no usable token but with pages it is limited to is filed
 // under each of their hosts; one with neither goes to its kind's fallback
 // run. Then the runs are laid out, key by key, in the list order of the
-// filters they were first made for, and the filters copied into the
-// index in that order. All scratch memory comes from one BuildArena.
+// filters they were first made for, and the list's filters rearranged
+// into that order to become the index's. All scratch memory comes from
+// one BuildArena.
 #pragma once
 
 #include "adblock/buildarena.h"
@@ -32,16 +33,17 @@ class TokenIndexBuilder
 public:
     static constexpr std::size_t KIND_COUNT = TokenIndex::KIND_COUNT;
 
-    // filters: the list's filters; domain_hashes and domains: the tables
-    // their domain options index. All must outlive the builder.
-    TokenIndexBuilder(const FilterArray &filters, const std::vector<std::uint64_t> &domain_hashes,
+    // filters: the list's filters, which the index takes for its own;
+    // domain_hashes and domains: the tables their domain options index,
+    // which must outlive the builder.
+    TokenIndexBuilder(FilterArray filters, const std::vector<std::uint64_t> &domain_hashes,
                       const std::vector<FilterDomains> &domains);
     TokenIndexBuilder(const TokenIndexBuilder &) = delete;
     TokenIndexBuilder &operator=(const TokenIndexBuilder &) = delete;
 
     // An index of the filters whose positions in the list are in
-    // ids[kind], with its own copies of them, in its order and with their
-    // key_offset set. Once per builder.
+    // ids[kind], in its order and with their key_offset set. Once per
+    // builder.
     TokenIndex build(const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids);
 
 private:
@@ -54,7 +56,6 @@ private:
     {
         std::uint32_t run;
         std::uint32_t id;
-        std::uint16_t key_offset; // see NetworkFilter::key_offset
         std::uint8_t kind;
         bool other; // applies to "other" requests (see TokenIndex::_visit())
     };
@@ -87,11 +88,11 @@ private:
     void _add_placement(KeyTable::Entry &key, std::uint32_t id, std::uint16_t key_offset, std::uint8_t kind,
                         bool host_only);
     void _lay_out_runs(TokenIndex &index);
-    void _copy_filters(TokenIndex &index);
+    void _arrange_filters(TokenIndex &index);
     // What a check first sorts the filter out by (see TokenIndex::Candidate).
     static TokenIndex::Candidate _candidate_of(const NetworkFilter &filter);
 
-    const FilterArray &_filters;
+    FilterArray _filters;
     const std::vector<std::uint64_t> &_domain_hashes;
     const std::vector<FilterDomains> &_domains;
     BuildArena _arena;
