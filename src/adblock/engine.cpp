@@ -4,6 +4,7 @@
 #include "adblock/filtermatcher.h"
 #include "adblock/hashing.h"
 #include "adblock/request.h"
+#include "adblock/tokenindexbuilder.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +73,7 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     }
 
     const FilterTables &tables = _set._tables;
-    _index.build(std::move(filters), ids, tables.domain_hashes, tables.domains);
+    _index = TokenIndexBuilder(std::move(filters), tables.domain_hashes, tables.domains).build(ids);
     filters = FilterArray();
 
     _stats.important = ids[TokenIndex::IMPORTANT].size();

@@ -1,6 +1,7 @@
 // Parsing of filter-list lines into network filters.
 #include "adblock/filterparser.h"
 
+#include "adblock/bytescan.h"
 #include "adblock/hashing.h"
 #include "adblock/url.h"
 
@@ -76,26 +77,6 @@ struct PatternChars
     bool upper = false;
 };
 
-constexpr std::uint64_t EACH_BYTE = 0x0101010101010101ull;
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
-
-// The high bit of each byte of word that equals c (exact for every byte:
-// no borrow runs from one byte into the next).
-std::uint64_t bytes_equal(std::uint64_t word, char c)
-{
-    const std::uint64_t x = word ^ (EACH_BYTE * static_cast<unsigned char>(c));
-    return ~(((x & ~HIGH_BITS) + ~HIGH_BITS) | x | ~HIGH_BITS);
-}
-
-// The high bit of each byte of word that is an ASCII capital.
-std::uint64_t capital_bytes(std::uint64_t word)
-{
-    const std::uint64_t low = word & ~HIGH_BITS;
-    const std::uint64_t from_a = low + EACH_BYTE * (0x80 - 'A');
-    const std::uint64_t past_z = low + EACH_BYTE * (0x80 - 'Z' - 1);
-    return from_a & ~past_z & ~word & HIGH_BITS;
-}
-
 PatternChars pattern_chars(std::string_view pattern)
 {
     PatternChars result;
@@ -121,9 +102,9 @@ PatternChars pattern_chars(std::string_view pattern)
             for (std::size_t k = pattern.size(); k > i; --k)
                 word = word << 8 | bytes[k - 1];
         }
-        const std::uint64_t wild = bytes_equal(word, '*') | bytes_equal(word, '^');
+        const std::uint64_t wild = bytescan::equal_bytes(word, '*') | bytescan::equal_bytes(word, '^');
         result.wildcards += (wild != 0) + ((wild & (wild - 1)) != 0);
-        capitals |= capital_bytes(word);
+        capitals |= bytescan::capital_bytes(word);
     }
     result.wildcards = std::min<std::size_t>(result.wildcards, 2);
     result.upper = capitals != 0;

@@ -4,18 +4,12 @@
 // it has to be practically impossible).
 #pragma once
 
+#include "adblock/bytescan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-// For the few small functions of the per-request path that the compiler
-// would otherwise call rather than inline.
-#if defined(__GNUC__)
-#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define QUORVEL_ALWAYS_INLINE
-#endif
 
 namespace adblock {
 

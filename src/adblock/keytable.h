@@ -11,6 +11,8 @@
 // distinct and grows if more are.
 #pragma once
 
+#include "adblock/bytescan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -51,7 +53,7 @@ public:
 
     // Asks for the line a look-up of the key starts at: the table is larger
     // than the caches, and misses asked for ahead overlap.
-    void prefetch(std::uint32_t key) const { __builtin_prefetch(&_entries[_home(key)]); }
+    void prefetch(std::uint32_t key) const { adblock::prefetch(&_entries[_home(key)]); }
 
     // Sets every count back to 0, for counting the tokens of another kind.
     void clear_counts();

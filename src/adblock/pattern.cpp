@@ -1,6 +1,7 @@
 // Plain-pattern matching and token extraction.
 #include "adblock/pattern.h"
 
+#include "adblock/bytescan.h"
 #include "adblock/hashing.h"
 #include "adblock/url.h"
 
@@ -149,10 +150,9 @@ inline void add_pattern_token(std::string_view pattern, OptionMask options, std:
         offsets->push_back(static_cast<std::uint32_t>(start));
 }
 
-#if defined(__SSE2__)
 // pattern_tokens() for a lower-case pattern shorter than 64 bytes, padded
 // as parsed patterns are: one bitmap of its token bytes and one of its
-// "*" bytes, from at most four 16-byte loads.
+// "*" bytes, from at most four 16-byte blocks.
 void short_pattern_tokens(std::string_view pattern, OptionMask options, std::pmr::vector<std::uint32_t> &tokens,
                           std::pmr::vector<std::uint32_t> *offsets)
 {
@@ -166,11 +166,8 @@ void short_pattern_tokens(std::string_view pattern, OptionMask options, std::pmr
     std::uint64_t token = 0;
     std::uint64_t star = 0;
     for (std::size_t block = 0; block <= last; block += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + block));
-        token |= static_cast<std::uint64_t>(detail::token_char_bits(bytes)) << block;
-        star |= static_cast<std::uint64_t>(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))))
-            << block;
+        token |= std::uint64_t{bytescan::token_bits16(text + block)} << block;
+        star |= std::uint64_t{bytescan::any_of_bits16<'*'>(text + block)} << block;
     }
     const std::uint64_t in_pattern = (std::uint64_t{1} << n) - 1;
     token &= in_pattern;
@@ -184,12 +181,11 @@ void short_pattern_tokens(std::string_view pattern, OptionMask options, std::pmr
     const std::uint64_t open_at = star | ((options & option::END_ANCHOR) ? 0 : std::uint64_t{1} << n);
     // Bit n is clear, so every token ends inside the bitmap.
     for (std::uint64_t starts = token & ~(token << 1) & ~open_before; starts; starts &= starts - 1) {
-        const auto start = static_cast<std::size_t>(__builtin_ctzll(starts));
-        const std::size_t end = start + static_cast<std::size_t>(__builtin_ctzll(~(token >> start)));
+        const std::size_t start = trailing_zeros(starts);
+        const std::size_t end = start + trailing_zeros(~(token >> start));
         add_pattern_token(pattern, options, start, end, true, !(open_at >> end & 1), tokens, offsets);
     }
 }
-#endif
 
 } // namespace
 
@@ -289,14 +285,12 @@ bool pattern_matches_at(std::string_view pattern, OptionMask options, std::strin
 void pattern_tokens(std::string_view pattern, OptionMask options, std::pmr::vector<std::uint32_t> &tokens,
                     std::pmr::vector<std::uint32_t> *offsets)
 {
-#if defined(__SSE2__)
     // Most patterns are short and lower-case: their token and "*" bytes are
     // found sixteen at a time.
     if (pattern.size() < 64 && !(options & option::MATCH_CASE)) {
         short_pattern_tokens(pattern, options, tokens, offsets);
         return;
     }
-#endif
     const std::size_t n = pattern.size();
     std::size_t i = 0;
     while (i < n) {

@@ -5,14 +5,9 @@
 // guarantees (pattern_tokens(), regex_tokens()), so it is enough to file it
 // under one of them and to look it up only for requests whose URL has that
 // token. Which one matters: a filter filed under "com" would be tested for
-// nearly every request. Each kind of filter (important, ordinary blocking,
-// exception) is placed in two passes over the filters of that kind:
-//
-//  1. Histogram: count how many filters have each token.
-//  2. Placement: file each filter under its token with the lowest cost,
-//     the cost being the histogram count plus a penalty for tokens that
-//     almost every URL has ("http", "https", "www", "com", "js", ...) and
-//     for one- and two-letter tokens, which URLs are full of.
+// nearly every request; TokenIndexBuilder chooses, for each kind of filter
+// (important, ordinary blocking, exception), the token the fewest filters
+// of that kind share, common and very short tokens counting as crowded.
 //
 // A filter with no usable token but with pages it is limited to
 // ("domain=a.com|b.com") is filed under each of those hosts instead, and
@@ -31,6 +26,7 @@
 // buffer of found keys has grown.
 #pragma once
 
+#include "adblock/bytescan.h"
 #include "adblock/hashing.h"
 #include "adblock/networkfilter.h"
 #include "adblock/request.h"
@@ -82,13 +78,8 @@ public:
         std::uint32_t places[Request::MAX_PLACES + 1];
     };
 
-    // Indexes the filters whose positions in filters are listed in
-    // ids[kind], setting their key_offset. The index takes the array for
-    // its own where it can, rather than copy it.
-    void build(FilterArray filters,
-               const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids,
-               const std::vector<std::uint64_t> &domain_hashes,
-               const std::vector<FilterDomains> &domains);
+    // An empty index; TokenIndexBuilder makes full ones.
+    TokenIndex() = default;
 
     // Looks the request's tokens and page hosts up, once for all kinds.
     // The result lives in a per-thread buffer until the next call.
@@ -113,6 +104,8 @@ public:
     std::size_t fallback_count() const { return _fallback[KIND_COUNT] - _fallback[0]; }
 
 private:
+    friend class TokenIndexBuilder;
+
     // Whether a filter applies to a request's type and party, from one
     // word per filter: its types, and its parties above them. A request
     // has one type and one party, so both are in the filter's word when
@@ -136,8 +129,6 @@ private:
         std::uint16_t key_offset = NetworkFilter::NO_KEY_OFFSET;
         std::uint8_t head_length = 0;
     };
-    static Candidate candidate_of(const NetworkFilter &filter);
-    struct Build; // the state of one build()
     static bool _head_at(const Candidate &candidate, const char *url_lower, Request::TokenPlaces places);
 
     std::size_t _slot_of(std::uint32_t key) const { return (key * 0x9e3779b1u) >> _slot_shift; }

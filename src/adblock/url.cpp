@@ -1,6 +1,7 @@
 // Character classes, host location and tokenizer for URLs.
 #include "adblock/url.h"
 
+#include "adblock/bytescan.h"
 #include "adblock/hashing.h"
 #include "adblock/tokenfilter.h"
 
@@ -20,38 +21,19 @@ bool has_upper_ascii(std::string_view text)
 void lower_ascii(const char *src, std::size_t n, char *dst)
 {
     std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i upper_a = _mm_set1_epi8('A');
-    const __m128i letters = _mm_set1_epi8(25);
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const auto lower_block = [&](std::size_t at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at));
-        // Capitals are the bytes b with b - 'A' <= 25, unsigned.
-        const __m128i capital = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, upper_a), letters),
-                                               _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + at),
-                         _mm_or_si128(bytes, _mm_and_si128(capital, case_bit)));
-    };
     for (; i + 16 <= n; i += 16)
-        lower_block(i);
+        bytescan::lower16(src + i, dst + i);
     if (i < n && n >= 16) {
         // The last sixteen bytes, overlapping the ones done: lower-casing
         // twice changes nothing.
-        lower_block(n - 16);
+        bytescan::lower16(src + n - 16, dst + n - 16);
         return;
     }
-#endif
-    // Eight bytes at a time: the high bit of each byte of upper says
-    // whether that byte is an ASCII capital; shifted down it is the 0x20
-    // that lower-cases it.
+    // Text shorter than a block: a word at a time, then byte by byte.
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, src + i, 8);
-        const std::uint64_t seven_bits = word & 0x7f7f7f7f7f7f7f7full;
-        const std::uint64_t above_z = seven_bits + 0x2525252525252525ull; // > 'Z'
-        const std::uint64_t from_a = seven_bits + 0x3f3f3f3f3f3f3f3full;  // >= 'A'
-        const std::uint64_t upper = ~word & (from_a ^ above_z) & 0x8080808080808080ull;
-        word ^= upper >> 2;
+        word = bytescan::lower_word(word);
         std::memcpy(dst + i, &word, 8);
     }
     for (; i < n; ++i)
@@ -93,24 +75,16 @@ HostSpan find_host(std::string_view url)
     std::size_t at = std::string_view::npos;
     std::size_t colon = std::string_view::npos;
     while (end < url.size()) {
-#if defined(__SSE2__)
         // Skips sixteen bytes at a time up to the next byte that ends or
         // splits the authority.
         if (url.size() - end >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(url.data() + end));
-            const __m128i ending = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('?'))),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-            const __m128i marks
-                = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('@')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
-            const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ending, marks)));
+            const unsigned found = bytescan::any_of_bits16<'/', '?', '#', '\\', '@', ':'>(url.data() + end);
             if (!found) {
                 end += 16;
                 continue;
             }
-            end += static_cast<std::size_t>(__builtin_ctz(found));
+            end += trailing_zeros(found);
         }
-#endif
         const auto c = static_cast<unsigned char>(url[end]);
         const unsigned char cls = detail::CHAR_CLASS[c];
         if (cls & (detail::AUTHORITY_END | detail::AUTHORITY_MARK)) {
@@ -143,53 +117,21 @@ HostSpan find_host(std::string_view url)
 
 namespace {
 
-constexpr std::uint64_t BYTES_01 = 0x0101010101010101ull;
-constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
-
-// The high bit of each byte of the result is set when that byte of word
-// (lower-case text) is a token character: 'a'-'z', '0'-'9' or '%'.
-inline std::uint64_t token_bytes(std::uint64_t word)
-{
-    const std::uint64_t x = word & ~HIGH_BITS;
-    const std::uint64_t letter = (x + (0x80 - 'a') * BYTES_01) ^ (x + (0x7f - 'z') * BYTES_01);
-    const std::uint64_t digit = (x + (0x80 - '0') * BYTES_01) ^ (x + (0x7f - '9') * BYTES_01);
-    const std::uint64_t percent = ~((x ^ ('%' * BYTES_01)) + 0x7f * BYTES_01);
-    return (letter | digit | percent) & ~word & HIGH_BITS;
-}
-
 // Bit i set when text[i] is a token character, for 1 to 64 bytes; reads
-// whole 16-byte blocks (8-byte words without SSE2), none starting past the
-// one that holds the last byte, so up to 15 bytes past length must be
-// readable.
+// whole 16-byte blocks, none starting past the one that holds the last
+// byte, so up to 15 bytes past length must be readable.
 inline std::uint64_t token_bitmap(const char *text, std::size_t length)
 {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
     // Always four loads, those past the text repeating the last block that
     // holds some of it (their bits are cleared below): a loop ending after
     // a varying number of blocks would cost a mispredicted branch on most
     // URLs' last block.
     const std::size_t last = (length - 1) & ~std::size_t{15};
     const auto block_bits = [&](std::size_t at) QUORVEL_ALWAYS_INLINE {
-        return static_cast<std::uint64_t>(
-            detail::token_char_bits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at))));
+        return std::uint64_t{bytescan::token_bits16(text + at)};
     };
-    bits = block_bits(0) | block_bits(last < 16 ? last : 16) << 16 | block_bits(last < 32 ? last : 32) << 32
-        | block_bits(last) << 48;
-#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (std::size_t i = 0; i < length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        // Gathers the eight high bits into one byte, first byte lowest.
-        const std::uint64_t byte_mask = ((token_bytes(word) >> 7) * 0x0102040810204080ull) >> 56;
-        bits |= byte_mask << i;
-    }
-#else
-    for (std::size_t i = 0; i < length; ++i) {
-        if (is_token_char(static_cast<unsigned char>(text[i])))
-            bits |= std::uint64_t{1} << i;
-    }
-#endif
+    const std::uint64_t bits = block_bits(0) | block_bits(last < 16 ? last : 16) << 16
+        | block_bits(last < 32 ? last : 32) << 32 | block_bits(last) << 48;
     return bits & (~std::uint64_t{0} >> (64 - length));
 }
 
@@ -239,10 +181,10 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
     std::uint64_t starts = 0;
     const auto take = [&](std::uint64_t ends, std::uint32_t block, TokenFilter::View keep) QUORVEL_ALWAYS_INLINE {
         while (ends) {
-            const std::uint32_t end = block + static_cast<std::uint32_t>(__builtin_ctzll(ends));
+            const std::uint32_t end = block + trailing_zeros(ends);
             ends &= ends - 1;
             add(start, end, keep);
-            start = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
+            start = block + trailing_zeros(starts);
             starts &= starts - 1;
         }
     };
@@ -256,7 +198,7 @@ std::size_t tokenize_into(std::string_view text, std::uint32_t *tokens, std::uin
         starts = (token & ~before) | std::uint64_t{1} << 63;
         // Selected, not branched on: whether a token runs across the block
         // boundary is no more predictable than any other byte.
-        const std::uint32_t first = block + static_cast<std::uint32_t>(__builtin_ctzll(starts));
+        const std::uint32_t first = block + trailing_zeros(starts);
         const std::uint32_t open = 0u - static_cast<std::uint32_t>(carry);
         start = (start & open) | (first & ~open);
         starts &= starts - 1 + carry;

@@ -11,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace adblock {
 
 class TokenFilter;
@@ -50,22 +46,6 @@ constexpr std::array<unsigned char, 256> make_char_classes()
 }
 
 inline constexpr std::array<unsigned char, 256> CHAR_CLASS = make_char_classes();
-
-#if defined(__SSE2__)
-// The token characters among 16 bytes of lower-case text: bit i set when
-// bytes[i] is one.
-inline unsigned token_char_bits(__m128i bytes)
-{
-    // Ranges by one signed comparison each: biased so that the range starts
-    // at -128, a byte is in it when it is less than -128 + its size.
-    const __m128i letter = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 26)),
-                                          _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))));
-    const __m128i digit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
-                                         _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0'))));
-    const __m128i percent = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), percent)));
-}
-#endif
 } // namespace detail
 
 // Tokens are runs of ASCII letters, digits and '%'; both filters and URLs
