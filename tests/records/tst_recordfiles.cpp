@@ -268,6 +268,61 @@ private slots:
         QCOMPARE(bookmarks, expected);
     }
 
+    // Numbers in hand-added members and records are written back with the
+    // digits they were read with, not as a double would print them.
+    void handMadeNumbersAreWrittenBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::newRow("integer beyond 64 bits") << QByteArray("123456789012345678901234567890");
+        QTest::newRow("negative beyond 64 bits") << QByteArray("-123456789012345678901234567890");
+        QTest::newRow("exponent") << QByteArray("1e2");
+        QTest::newRow("capital exponent with sign") << QByteArray("1E+2");
+        QTest::newRow("negative exponent") << QByteArray("25e-1");
+        QTest::newRow("trailing zero") << QByteArray("1.50");
+        QTest::newRow("more digits than a double holds") << QByteArray("0.10000000000000000555");
+        QTest::newRow("tiny") << QByteArray("4.9e-324");
+        QTest::newRow("plain fraction") << QByteArray("0.1");
+        QTest::newRow("whole number with a point") << QByteArray("100.0");
+        QTest::newRow("negative zero") << QByteArray("-0.0");
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615");
+        QTest::newRow("smallest signed") << QByteArray("-9223372036854775808");
+    }
+    void handMadeNumbersAreWrittenBackAsRead()
+    {
+        QFETCH(QByteArray, number);
+        write_bytes(data_locations().BOOKMARKS_PATH,
+                    "[" + number + ", {\"url\": \"https://a.example/\", \"n\": " + number
+                        + ", \"in\": [" + number + ", {\"m\": " + number + "}]}]");
+        QVERIFY(_add_bookmark(QStringLiteral("https://b.example/"), QStringLiteral("B")));
+        QVERIFY(_add_bookmark(QStringLiteral("https://c.example/"), QStringLiteral("C")));
+
+        const QByteArray expected = "[\n"
+                                    "  " + number + ",\n"
+                                    "  {\n"
+                                    "    \"url\": \"https://a.example/\",\n"
+                                    "    \"n\": " + number + ",\n"
+                                    "    \"in\": [\n"
+                                    "      " + number + ",\n"
+                                    "      {\n"
+                                    "        \"m\": " + number + "\n"
+                                    "      }\n"
+                                    "    ]\n"
+                                    "  },\n"
+                                    "  {\n"
+                                    "    \"url\": \"https://b.example/\",\n"
+                                    "    \"title\": \"B\"\n"
+                                    "  },\n"
+                                    "  {\n"
+                                    "    \"url\": \"https://c.example/\",\n"
+                                    "    \"title\": \"C\"\n"
+                                    "  }\n"
+                                    "]";
+        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), with_platform_line_end(expected));
+        const RecordList bookmarks = _load_bookmarks();
+        QCOMPARE(bookmarks.size(), std::size_t(4));
+        QVERIFY(record_has_url(bookmarks[1], QStringLiteral("https://a.example/")));
+    }
+
     void unreadableFileIsKeptAside_data()
     {
         QTest::addColumn<QByteArray>("content");
