@@ -9,6 +9,7 @@
 #include "search/searchengines.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 #include <QWebEngineProfile>
@@ -70,8 +71,13 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
     const bool mend = stored.record && is_complete_settings(*stored.record);
     std::optional<Settings> chosen =
         run_first_run_gate(mend ? *stored.record : Settings::object(), runner);
-    if (chosen)
-        save_settings(*chosen);
+    // Unsaved, the choice still holds for this run; the user must hear why
+    // the dialog will come back at the next start.
+    if (chosen && !save_settings(*chosen)) {
+        QMessageBox::warning(nullptr, QStringLiteral("Settings Not Saved"),
+                             QStringLiteral("The settings could not be written to %1.")
+                                 .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
+    }
     return chosen;
 }
 
