@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWebEngineProfile>
 
@@ -81,12 +82,22 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
     return chosen;
 }
 
+void quiet_engine_context_dump()
+{
+    // Rules from QT_LOGGING_RULES (and QT_LOGGING_CONF) are applied after
+    // these, so a user who wants the dump back still gets it. Warnings of
+    // the category stay on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"
+                                                    "qt.webenginecontext.info=false"));
+}
+
 void prepare_process()
 {
 #if defined(Q_OS_WIN)
     SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
 #endif
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
+    quiet_engine_context_dump();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

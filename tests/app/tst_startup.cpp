@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -152,6 +153,18 @@ private slots:
         answer.accept = false;
         QVERIFY(!settings_for_start(answer.runner()));
         QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+    }
+
+    // The web engine's context dump (GL type, init parameters, ...) comes at
+    // info level; the category's warnings still reach the terminal.
+    void engineContextDumpIsQuiet()
+    {
+        quiet_engine_context_dump();
+        const QLoggingCategory context("qt.webenginecontext");
+        QVERIFY(!context.isInfoEnabled());
+        QVERIFY(!context.isDebugEnabled());
+        QVERIFY(context.isWarningEnabled());
+        QVERIFY(context.isCriticalEnabled());
     }
 
     // The dialog would otherwise come back at every start with no word why.
