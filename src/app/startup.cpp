@@ -9,7 +9,9 @@
 #include "search/searchengines.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWebEngineProfile>
 
@@ -70,9 +72,23 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
     const bool mend = stored.record && is_complete_settings(*stored.record);
     std::optional<Settings> chosen =
         run_first_run_gate(mend ? *stored.record : Settings::object(), runner);
-    if (chosen)
-        save_settings(*chosen);
+    // Unsaved, the choice still holds for this run; the user must hear why
+    // the dialog will come back at the next start.
+    if (chosen && !save_settings(*chosen)) {
+        QMessageBox::warning(nullptr, QStringLiteral("Settings Not Saved"),
+                             QStringLiteral("The settings could not be written to %1.")
+                                 .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
+    }
     return chosen;
+}
+
+void quiet_engine_context_dump()
+{
+    // Rules from QT_LOGGING_RULES (and QT_LOGGING_CONF) are applied after
+    // these, so a user who wants the dump back still gets it. Warnings of
+    // the category stay on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"
+                                                    "qt.webenginecontext.info=false"));
 }
 
 void prepare_process()
@@ -81,6 +97,7 @@ void prepare_process()
     SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
 #endif
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
+    quiet_engine_context_dump();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -44,8 +44,14 @@ std::optional<Settings> run_first_run_gate(const Settings &initial,
 // Nothing when the user closed the dialog.
 std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
 
+// The web engine prints its context (GL type, init parameters, ...) at
+// every start; the terminal stays quiet unless the user's logging rules
+// ask for it.
+void quiet_engine_context_dump();
+
 // Before the application object exists: the Windows identity, the web
-// engine's flags and the shared GL contexts it needs.
+// engine's flags, the engine's diagnostics and the shared GL contexts it
+// needs.
 void prepare_process();
 // The application's name and icon.
 void name_application();

@@ -2,6 +2,8 @@
 
 #include "search/searchengines.h"
 
+#include <QUrl>
+
 namespace quorvel {
 
 namespace {
@@ -11,8 +13,15 @@ QString search_address(const QString &query, const QString &search_url)
     QString search_template = search_url;
     if (!search_template.contains(QLatin1String("{}")))
         search_template = find_search_engine(GOOGLE_SEARCH)->search_url;
-    // The query goes in as typed; the URL parser encodes what it must.
     return expand_search_template(search_template, query);
+}
+
+// Text with a blank is an address only when "https://" makes it one whose
+// host holds a dot ("example.com?q=a b"); otherwise the blank marks words.
+bool makes_address(const QString &text)
+{
+    const QUrl candidate(QStringLiteral("https://") + text);
+    return candidate.isValid() && candidate.host().contains(QLatin1Char('.'));
 }
 
 } // namespace
@@ -23,18 +32,15 @@ QString address_for_input(const QString &typed, const QString &search_url)
     if (text.isEmpty())
         return {};
     const bool has_blank = text.contains(QLatin1Char(' '));
+    // One word goes in as typed; the URL parser encodes what it must.
     if (!text.contains(QLatin1Char('.')) && !has_blank)
         return search_address(text, search_url);
     if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
         return text;
-    // Several words ("how to cook rice."): a blank before the first "/"
-    // would make "https://" + text no address at all, so search them.
-    if (has_blank) {
-        const int slash = text.indexOf(QLatin1Char('/'));
-        const int blank = text.indexOf(QLatin1Char(' '));
-        if (slash < 0 || blank < slash)
-            return search_address(text, search_url);
-    }
+    // Several words are encoded whole: unencoded, a "#" would end the query
+    // at the fragment and a "&" or "+" would split or change it.
+    if (has_blank && !makes_address(text))
+        return search_address(QString::fromLatin1(QUrl::toPercentEncoding(text)), search_url);
     return QStringLiteral("https://") + text;
 }
 

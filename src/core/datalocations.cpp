@@ -24,8 +24,8 @@ QString data_dir_for(Platform platform, const QString &appdata,
 {
     switch (platform) {
     case Platform::Windows:
-        // An APPDATA that is set but empty still counts as set.
-        return join(appdata.isNull() ? home : appdata, {"Quorvel"});
+        // An empty APPDATA would put the folder at the root of the drive.
+        return join(appdata.isEmpty() ? home : appdata, {"Quorvel"});
     case Platform::MacOS:
         return join(home, {"Library", "Application Support", "Quorvel"});
     case Platform::OtherUnix:

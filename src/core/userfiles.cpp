@@ -1,6 +1,7 @@
 #include "core/userfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace quorvel {
@@ -19,10 +20,19 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes)
 
 QString set_aside_unreadable_file(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".bad");
-    if (QFile::exists(aside) && !QFile::remove(aside))
-        return {};
-    return QFile::rename(path, aside) ? aside : QString();
+    // An earlier copy may be the only one of the user's data left, so it is
+    // never replaced. The names are bounded: that many damaged files in a
+    // row means something else is wrong, and the file then stays in place.
+    const QString first = path + QStringLiteral(".bad");
+    for (int copy = 0; copy < MAX_SET_ASIDE_COPIES; ++copy) {
+        const QString aside = copy == 0 ? first : first + QLatin1Char('.') + QString::number(copy);
+        const QFileInfo taken(aside);
+        // A link that points nowhere still holds its name.
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        return QFile::rename(path, aside) ? aside : QString();
+    }
+    return {};
 }
 
 const char *platform_line_end()

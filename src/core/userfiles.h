@@ -11,8 +11,11 @@ namespace quorvel {
 
 bool write_file_atomically(const QString &path, const QByteArray &bytes);
 
-// Moves `path` to `path` + ".bad", replacing an older one. Returns the new
-// path, or an empty string when the move failed.
+// Moves `path` to the first free name of `path` + ".bad", `path` + ".bad.1",
+// `path` + ".bad.2", ... (at most MAX_SET_ASIDE_COPIES names), never onto
+// anything already there. Returns the new path, or an empty string when
+// the move failed or every name is taken.
+inline constexpr int MAX_SET_ASIDE_COPIES = 100;
 QString set_aside_unreadable_file(const QString &path);
 
 // The platform's text line end: CR LF on Windows, LF elsewhere.

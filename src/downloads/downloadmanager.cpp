@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 
 namespace quorvel {
 
@@ -21,16 +22,11 @@ DownloadManager::~DownloadManager()
 
 void DownloadManager::handle_download(QWebEngineDownloadRequest *download)
 {
-    const bool for_pending_image =
-        download->url().adjusted(QUrl::RemoveFragment)
-            == _pending_save_url.adjusted(QUrl::RemoveFragment)
-        || (_pending_save_page && download->page() == _pending_save_page);
-    if (_pending_save_path && !_pending_save_path->isEmpty() && for_pending_image) {
+    if (_is_pending_image(download)) {
         const QFileInfo target(*_pending_save_path);
         download->setDownloadDirectory(target.path());
         download->setDownloadFileName(target.fileName());
         _pending_save_path.reset();
-        _pending_save_url.clear();
         _pending_save_page.clear();
     }
     download->accept();
@@ -42,12 +38,25 @@ void DownloadManager::handle_download(QWebEngineDownloadRequest *download)
     _download_dialogs.append(dialog);
 }
 
-void DownloadManager::expect_image_download(const QString &path, const QUrl &image_url,
-                                            QWebEnginePage *page)
+// A download reports only the address it ended at, so neither that address
+// (the image may be redirected) nor the page (a tab's page starts other
+// downloads too) tells the image's own download apart. The name that the
+// page is asked to suggest does: the web engine keeps it along the whole
+// redirect chain, and no web page can give one of its downloads a full
+// path on the user's disk.
+void DownloadManager::download_image_to(const QString &path, const QUrl &image_url,
+                                        QWebEnginePage *page)
 {
     _pending_save_path = path;
-    _pending_save_url = image_url;
     _pending_save_page = page;
+    page->download(image_url, path);
+}
+
+bool DownloadManager::_is_pending_image(const QWebEngineDownloadRequest *download) const
+{
+    return _pending_save_path && !_pending_save_path->isEmpty() && _pending_save_page
+        && download->page() == _pending_save_page
+        && download->suggestedFileName() == *_pending_save_path;
 }
 
 } // namespace quorvel

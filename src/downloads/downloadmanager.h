@@ -29,9 +29,10 @@ public:
     // Connected to the named profile's downloadRequested at start-up.
     void handle_download(QWebEngineDownloadRequest *download);
 
-    // The next download of `image_url` that `page` was asked to fetch goes
-    // to `path` rather than to the default folder.
-    void expect_image_download(const QString &path, const QUrl &image_url, QWebEnginePage *page);
+    // Has `page` download `image_url` to `path` rather than to the default
+    // folder. No other download takes that path, also not one that the same
+    // page starts while the image is on its way.
+    void download_image_to(const QString &path, const QUrl &image_url, QWebEnginePage *page);
 
     // The path chosen by the last "Save Image As" whose download has not
     // arrived yet.
@@ -40,13 +41,10 @@ public:
     const QList<DownloadDialog *> &download_dialogs() const { return _download_dialogs; }
 
 private:
+    bool _is_pending_image(const QWebEngineDownloadRequest *download) const;
+
     std::optional<QString> _pending_save_path;
-    // The image that path was chosen for, and the page asked to fetch it:
-    // only that image's download takes the path, so no other download lands
-    // in the user's chosen place. The page stands in for the address when
-    // the image is redirected, since a download reports the address it
-    // ended at.
-    QUrl _pending_save_url;
+    // The page asked to fetch the image.
     QPointer<QWebEnginePage> _pending_save_page;
     // Kept (and so kept receiving their downloads' signals) until the
     // process ends; closing a window only hides it.

@@ -32,8 +32,9 @@ void save_image_as(DownloadManager *downloads, QWebEnginePage *page, QWidget *di
     // handler: a path left pending would only wait for some later,
     // unrelated download of the named profile.
     if (downloads && !page->profile()->isOffTheRecord())
-        downloads->expect_image_download(path, image_url, page);
-    page->download(image_url);
+        downloads->download_image_to(path, image_url, page);
+    else
+        page->download(image_url);
 }
 
 } // namespace quorvel

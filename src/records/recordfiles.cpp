@@ -10,7 +10,10 @@
 #include <QSet>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -48,6 +51,39 @@ void block(const QString &path)
     RecordFileEvents::instance()->report(
         QStringLiteral("Could not read %1; it is left as it is and changes are not saved.")
             .arg(shown(path)));
+}
+
+// A hand-made number that nlohmann would write back with other digits
+// ("1e2" as 100.0, an integer beyond 64 bits rounded to a double) is kept
+// as its own text, in a binary value of this subtype. Parsed JSON never
+// holds binary values, so nothing else can be taken for one.
+constexpr std::uint8_t NUMBER_TEXT_SUBTYPE = 0x4e;
+
+class NumberTextKeepingParser final : public nlohmann::detail::json_sax_dom_parser<ordered_json>
+{
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+
+    bool number_float(ordered_json::number_float_t value, const std::string &text)
+    {
+        if (ordered_json(value).dump() == text)
+            return json_sax_dom_parser::number_float(value, text);
+        ordered_json::binary_t kept(std::vector<std::uint8_t>(text.begin(), text.end()),
+                                    NUMBER_TEXT_SUBTYPE);
+        return binary(kept);
+    }
+};
+
+// Nothing when the bytes are no valid JSON (invalid UTF-8 inside strings and
+// trailing garbage included). Never throws.
+std::optional<ordered_json> parse_record_file(const QByteArray &bytes)
+{
+    ordered_json parsed;
+    NumberTextKeepingParser parser(parsed, /*allow_exceptions=*/false);
+    if (!ordered_json::sax_parse(bytes.constBegin(), bytes.constEnd(), &parser)
+        || parser.is_errored())
+        return std::nullopt;
+    return parsed;
 }
 
 void append_escaped(QByteArray &out, const std::string &text)
@@ -135,9 +171,18 @@ void append_value(QByteArray &out, const ordered_json &value, int depth, const c
     case ordered_json::value_t::string:
         append_escaped(out, value.get_ref<const std::string &>());
         return;
+    case ordered_json::value_t::binary: {
+        const ordered_json::binary_t &kept = value.get_binary();
+        if (kept.has_subtype() && kept.subtype() == NUMBER_TEXT_SUBTYPE) {
+            out.append(reinterpret_cast<const char *>(kept.data()), qsizetype(kept.size()));
+            return;
+        }
+        out += QByteArray::fromStdString(value.dump());
+        return;
+    }
     default:
-        // Numbers, booleans and null: nlohmann writes them the way they were
-        // read (numbers round-trip).
+        // Booleans, null and the numbers that nlohmann writes back as they
+        // were read.
         out += QByteArray::fromStdString(value.dump());
         return;
     }
@@ -196,14 +241,12 @@ RecordList load_record_file(const QString &path)
         return {};
     }
 
-    // No exceptions: invalid JSON, invalid UTF-8 inside strings and trailing
-    // garbage all come back as a discarded value.
-    ordered_json parsed = ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_array()) {
+    std::optional<ordered_json> parsed = parse_record_file(bytes);
+    if (parsed && parsed->is_array()) {
         blocked_paths().remove(path);
         RecordList records;
-        records.reserve(parsed.size());
-        for (auto &record : parsed)
+        records.reserve(parsed->size());
+        for (auto &record : *parsed)
             records.push_back(std::move(record));
         return records;
     }

@@ -20,7 +20,9 @@ namespace quorvel {
 
 // One record per element, kept exactly as read: a record that is not an
 // object (hand-edited file) is carried along by every save and ignored by
-// everything that looks records up.
+// everything that looks records up. A hand-made number that would not be
+// written back with the same digits ("1e2", an integer beyond 64 bits) is
+// held as its text in a binary value, so a save writes it as it was read.
 using RecordList = std::vector<nlohmann::ordered_json>;
 
 // The saving functions return false when the file was not written (the

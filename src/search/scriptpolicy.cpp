@@ -32,9 +32,20 @@ QString bare_host(const QString &engine_key)
     return host;
 }
 
+// Where the address's query opens: its first "?", unless a "#" comes
+// first (then every "?" belongs to the fragment). -1 when it has no query.
+int query_opening(const QString &address)
+{
+    const int question = int(address.indexOf(QLatin1Char('?')));
+    const int hash = int(address.indexOf(QLatin1Char('#')));
+    return hash >= 0 && hash < question ? -1 : question;
+}
+
 // Removes every match of `pattern`, left to right. A match that took the
-// "?" of the query hands it on to the parameter after it, so the address
-// keeps a well-formed query ("/search?udm=50&q=cats" gives "/search?q=cats").
+// "?" that opens the query hands it on to the parameter after it, so the
+// address keeps a well-formed query ("/search?udm=50&q=cats" gives
+// "/search?q=cats"); any other "?" is part of a value or the fragment, and
+// handing it on would merge the next parameter into that value.
 QString without_matches(QString text, const QRegularExpression &pattern)
 {
     int from = 0;
@@ -43,7 +54,7 @@ QString without_matches(QString text, const QRegularExpression &pattern)
         if (!match.hasMatch())
             return text;
         const int start = int(match.capturedStart());
-        const bool opened_query = text.at(start) == QLatin1Char('?');
+        const bool opened_query = start == query_opening(text);
         text.remove(start, int(match.capturedLength()));
         if (opened_query && start < text.size() && text.at(start) == QLatin1Char('&'))
             text[start] = QLatin1Char('?');

@@ -144,6 +144,10 @@ SettingsDialog::SettingsDialog(const Settings &current_settings, QWidget *parent
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     connect(save, &QPushButton::clicked, this, &SettingsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
+    // Otherwise the first button in the row, "Cancel", would take Enter, and
+    // Enter in the address field or on a list would throw the edit away.
+    // Escape still rejects.
+    save->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(save);

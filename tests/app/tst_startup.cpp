@@ -2,11 +2,16 @@
 #include "core/qtcompat.h"
 #include "settings/settingsdialog.h"
 #include "app/startup.h"
+#include "modalanswers.h"
 #include "tempdatadir.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -148,6 +153,44 @@ private slots:
         answer.accept = false;
         QVERIFY(!settings_for_start(answer.runner()));
         QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+    }
+
+    // The web engine's context dump (GL type, init parameters, ...) comes at
+    // info level; the category's warnings still reach the terminal.
+    void engineContextDumpIsQuiet()
+    {
+        quiet_engine_context_dump();
+        const QLoggingCategory context("qt.webenginecontext");
+        QVERIFY(!context.isInfoEnabled());
+        QVERIFY(!context.isDebugEnabled());
+        QVERIFY(context.isWarningEnabled());
+        QVERIFY(context.isCriticalEnabled());
+    }
+
+    // The dialog would otherwise come back at every start with no word why.
+    void unsavedFirstRunSettingsAreToldAndUsed()
+    {
+        TempDataDir data;
+        // A folder where the file should be: no save can replace it.
+        QVERIFY(QDir().mkpath(data_locations().SETTINGS_PATH));
+        ModalAnswers answers;
+        ModalAnswers::BoxSeen seen;
+        answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &seen));
+        DialogAnswer answer;
+        const std::optional<Settings> settings = settings_for_start(answer.runner());
+
+        QCOMPARE(answer.shown, 1);
+        QVERIFY(answers.done());
+        QCOMPARE(seen.title, QStringLiteral("Settings Not Saved"));
+        QCOMPARE(seen.text, QStringLiteral("The settings could not be written to %1.")
+                                .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
+        QCOMPARE(seen.icon, int(QMessageBox::Warning));
+        QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
+        // This run goes on with what the user chose.
+        QVERIFY(settings);
+        QCOMPARE((*settings)["search_engine"], "Google Search");
+        QCOMPARE((*settings)["experience"], "default");
+        QVERIFY(QFileInfo(data_locations().SETTINGS_PATH).isDir());
     }
 
     void corruptFileIsKeptAsideAndGateRuns()

@@ -29,12 +29,36 @@ private slots:
         QTest::newRow("custom without {} falls back to Google")
             << "cats" << "https://search.example/" << "https://www.google.com/search?q=cats";
         QTest::newRow("blank") << "   " << ddg << "";
+        // Several words go into the template encoded, so that the engine
+        // gets all of them and nothing of them becomes part of the address.
         QTest::newRow("several words are searched") << "how to cook rice." << ddg
-                                                    << "https://duckduckgo.com/?q=how to cook rice.";
+                                                    << "https://duckduckgo.com/?q=how%20to%20cook%20rice.";
         QTest::newRow("words without a dot") << "cats and dogs" << ddg
-                                             << "https://duckduckgo.com/?q=cats and dogs";
+                                             << "https://duckduckgo.com/?q=cats%20and%20dogs";
+        QTest::newRow("words with a hash") << "c# tutorial" << ddg
+                                           << "https://duckduckgo.com/?q=c%23%20tutorial";
+        QTest::newRow("words with an ampersand") << "rock & roll" << ddg
+                                                 << "https://duckduckgo.com/?q=rock%20%26%20roll";
+        QTest::newRow("words with a plus") << "1 + 1" << ddg
+                                           << "https://duckduckgo.com/?q=1%20%2B%201";
+        QTest::newRow("words with a dot after a hash") << "c# vs. java" << ddg
+                                                       << "https://duckduckgo.com/?q=c%23%20vs.%20java";
+        QTest::newRow("words with an equals sign and a question mark")
+            << "what is a=b? really." << ddg
+            << "https://duckduckgo.com/?q=what%20is%20a%3Db%3F%20really.";
+        QTest::newRow("words, Google template") << "rock & roll" << ""
+                                                << "https://www.google.com/search?q=rock%20%26%20roll";
+        QTest::newRow("words with letters outside ASCII") << "caf\u00e9 au lait" << ddg
+                                                          << "https://duckduckgo.com/?q=caf%C3%A9%20au%20lait";
+        // Text that makes an address with a dotted host stays an address.
         QTest::newRow("blank after the first slash") << "example.com/a b" << ddg
                                                      << "https://example.com/a b";
+        QTest::newRow("blank in the query") << "example.com?q=a b" << ddg
+                                            << "https://example.com?q=a b";
+        QTest::newRow("blank in the fragment") << "example.com#a b" << ddg
+                                               << "https://example.com#a b";
+        QTest::newRow("blank before the first slash") << "see example.com/a" << ddg
+                                                      << "https://duckduckgo.com/?q=see%20example.com%2Fa";
     }
     void address()
     {

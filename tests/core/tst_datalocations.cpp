@@ -19,6 +19,9 @@ private slots:
         QTest::newRow("windows appdata") << win << "C:/Users/a/AppData/Roaming" << QString()
                                          << "C:/Users/a/AppData/Roaming/Quorvel";
         QTest::newRow("windows no appdata") << win << QString() << QString() << "/home/u/Quorvel";
+        // Not "/Quorvel" at the root of the drive.
+        QTest::newRow("windows empty appdata") << win << QString("") << QString()
+                                               << "/home/u/Quorvel";
         QTest::newRow("macos") << mac << "x" << "y"
                                << "/home/u/Library/Application Support/Quorvel";
         QTest::newRow("xdg set") << unix_ << QString() << "/data" << "/data/Quorvel";

@@ -384,6 +384,49 @@ private slots:
         QVERIFY(!_downloads->pending_save_path());
     }
 
+    // A tab keeps its page for life: a download that the same page starts
+    // while the image is still on its way must not take the image's place,
+    // whether the image comes straight or by a redirect.
+    void sameTabDownloadKeepsPendingPath_data()
+    {
+        QTest::addColumn<QByteArray>("asked_path");
+        QTest::newRow("direct") << QByteArray("/slow/cow.jpg");
+        QTest::newRow("redirected") << QByteArray("/short/cow.jpg");
+    }
+    void sameTabDownloadKeepsPendingPath()
+    {
+        QFETCH(QByteArray, asked_path);
+        const QByteArray image = bytes_of(36, 'c');
+        LoopbackServer::Response slow_image;
+        slow_image.content_type = "image/jpeg";
+        slow_image.body = image;
+        slow_image.delay_ms = 2000;
+        _server.route("/slow/cow.jpg", slow_image);
+        LoopbackServer::Response moved;
+        moved.status = 302;
+        moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/slow/cow.jpg")));
+        _server.route("/short/cow.jpg", moved);
+        const QByteArray other_name = "same-tab-" + QByteArray(QTest::currentDataTag()) + ".bin";
+        _server.route("/" + other_name, attachment(bytes_of(44), other_name));
+
+        QWebEnginePage page(_profile);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/cow-picked-%1.jpg")
+                                           .arg(QString::fromLatin1(QTest::currentDataTag()));
+        save_image_as(_downloads.get(), &page, nullptr,
+                      _server.url(QString::fromLatin1(asked_path)), ask.fn());
+        page.load(_server.url(QLatin1Char('/') + QString::fromLatin1(other_name)));
+
+        const QString other_default = default_folder() + QLatin1Char('/') + QString::fromLatin1(other_name);
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(other_default), bytes_of(44), 10000);
+        QVERIFY(!QFile::exists(ask.answer));
+        QCOMPARE(_downloads->pending_save_path(), std::optional<QString>(ask.answer));
+
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image, 10000);
+        QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/cow.jpg")));
+        QVERIFY(!_downloads->pending_save_path());
+    }
+
     // The download reports the address it was redirected to; the image
     // still lands where the user chose.
     void redirectedImageLandsAtChosenPath()

@@ -8,6 +8,7 @@
 #include "tempdatadir.h"
 #include "testpaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -267,6 +268,61 @@ private slots:
         QCOMPARE(bookmarks, expected);
     }
 
+    // Numbers in hand-added members and records are written back with the
+    // digits they were read with, not as a double would print them.
+    void handMadeNumbersAreWrittenBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::newRow("integer beyond 64 bits") << QByteArray("123456789012345678901234567890");
+        QTest::newRow("negative beyond 64 bits") << QByteArray("-123456789012345678901234567890");
+        QTest::newRow("exponent") << QByteArray("1e2");
+        QTest::newRow("capital exponent with sign") << QByteArray("1E+2");
+        QTest::newRow("negative exponent") << QByteArray("25e-1");
+        QTest::newRow("trailing zero") << QByteArray("1.50");
+        QTest::newRow("more digits than a double holds") << QByteArray("0.10000000000000000555");
+        QTest::newRow("tiny") << QByteArray("4.9e-324");
+        QTest::newRow("plain fraction") << QByteArray("0.1");
+        QTest::newRow("whole number with a point") << QByteArray("100.0");
+        QTest::newRow("negative zero") << QByteArray("-0.0");
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615");
+        QTest::newRow("smallest signed") << QByteArray("-9223372036854775808");
+    }
+    void handMadeNumbersAreWrittenBackAsRead()
+    {
+        QFETCH(QByteArray, number);
+        write_bytes(data_locations().BOOKMARKS_PATH,
+                    "[" + number + ", {\"url\": \"https://a.example/\", \"n\": " + number
+                        + ", \"in\": [" + number + ", {\"m\": " + number + "}]}]");
+        QVERIFY(_add_bookmark(QStringLiteral("https://b.example/"), QStringLiteral("B")));
+        QVERIFY(_add_bookmark(QStringLiteral("https://c.example/"), QStringLiteral("C")));
+
+        const QByteArray expected = "[\n"
+                                    "  " + number + ",\n"
+                                    "  {\n"
+                                    "    \"url\": \"https://a.example/\",\n"
+                                    "    \"n\": " + number + ",\n"
+                                    "    \"in\": [\n"
+                                    "      " + number + ",\n"
+                                    "      {\n"
+                                    "        \"m\": " + number + "\n"
+                                    "      }\n"
+                                    "    ]\n"
+                                    "  },\n"
+                                    "  {\n"
+                                    "    \"url\": \"https://b.example/\",\n"
+                                    "    \"title\": \"B\"\n"
+                                    "  },\n"
+                                    "  {\n"
+                                    "    \"url\": \"https://c.example/\",\n"
+                                    "    \"title\": \"C\"\n"
+                                    "  }\n"
+                                    "]";
+        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), with_platform_line_end(expected));
+        const RecordList bookmarks = _load_bookmarks();
+        QCOMPARE(bookmarks.size(), std::size_t(4));
+        QVERIFY(record_has_url(bookmarks[1], QStringLiteral("https://a.example/")));
+    }
+
     void unreadableFileIsKeptAside_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -298,12 +354,53 @@ private slots:
         QVERIFY(told[1][0].toString().contains("bookmarks.json.bad"));
     }
 
+    // Each damaged file is kept under a name of its own: the first copy may
+    // be the only one of the user's records left.
+    void laterDamagedFilesKeepEarlierCopies_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("history") << QStringLiteral("history.json");
+        QTest::newRow("bookmarks") << QStringLiteral("bookmarks.json");
+    }
+    void laterDamagedFilesKeepEarlierCopies()
+    {
+        QFETCH(QString, file);
+        const QString path = data_locations().DATA_DIR + QLatin1Char('/') + file;
+        const bool history = path == data_locations().HISTORY_PATH;
+        QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+
+        const QList<QByteArray> damaged = {"{first", "[{\"url\": \"https://second.example/\"", "third"};
+        for (const QByteArray &content : damaged) {
+            write_bytes(path, content);
+            if (history)
+                _add_history_entry(QStringLiteral("https://new.example/"), QStringLiteral("New"));
+            else
+                _add_bookmark(QStringLiteral("https://new.example/"), QStringLiteral("New"));
+        }
+
+        const QStringList aside = {path + ".bad", path + ".bad.1", path + ".bad.2"};
+        for (int i = 0; i < aside.size(); ++i)
+            QCOMPARE(read_bytes(aside[i]), damaged[i]);
+        QVERIFY(!QFile::exists(path + ".bad.3"));
+        QCOMPARE(load_record_file(path).size(), std::size_t(1));
+        // Each notice names the copy it made, not the first one.
+        QCOMPARE(told.size(), 3);
+        for (int i = 0; i < aside.size(); ++i) {
+            const QString notice = told[i][0].toString();
+            QVERIFY2(notice.contains(QDir::toNativeSeparators(aside[i]) + QLatin1Char(' ')),
+                     qPrintable(notice));
+        }
+    }
+
     void unreadableFileThatCannotBeMovedIsNeverOverwritten()
     {
         const QByteArray damaged("[{\"url\": \"https://keep.example/\"");
         write_bytes(data_locations().HISTORY_PATH, damaged);
-        // A folder with content in the way of "history.json.bad" stops the move.
+        // Every name a copy could take is in the way: a folder with content
+        // at the first, earlier copies at the others.
         QVERIFY(QDir().mkpath(data_locations().HISTORY_PATH + ".bad/inside"));
+        for (int copy = 1; copy < MAX_SET_ASIDE_COPIES; ++copy)
+            write_bytes(data_locations().HISTORY_PATH + ".bad." + QString::number(copy), "older");
         QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
 
         _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("A"));
@@ -311,13 +408,32 @@ private slots:
         _save_history({});
         QCOMPARE(read_bytes(data_locations().HISTORY_PATH), damaged);
         QCOMPARE(told.size(), 1);
+        QVERIFY(QFileInfo(data_locations().HISTORY_PATH + ".bad/inside").isDir());
 
-        // Once the way is clear, the damaged file is kept aside and work goes on.
-        QVERIFY(QDir(data_locations().HISTORY_PATH + ".bad").removeRecursively());
+        // Once a name is free, the damaged file is kept there and work goes on.
+        const QString freed = data_locations().HISTORY_PATH + ".bad.42";
+        QVERIFY(QFile::remove(freed));
         _add_history_entry(QStringLiteral("https://c.example/"), QStringLiteral("C"));
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH + ".bad"), damaged);
+        QCOMPARE(read_bytes(freed), damaged);
+        QCOMPARE(read_bytes(data_locations().HISTORY_PATH + ".bad.41"), QByteArray("older"));
         QCOMPARE(_load_history().size(), std::size_t(1));
         QCOMPARE(told.size(), 2);
+        QVERIFY(told[1][0].toString().contains(QDir::toNativeSeparators(freed)));
+    }
+
+    void danglingLinkHoldsItsName()
+    {
+#if !defined(Q_OS_UNIX)
+        QSKIP("needs symbolic links");
+#else
+        write_bytes(data_locations().HISTORY_PATH, "{broken");
+        const QString link = data_locations().HISTORY_PATH + ".bad";
+        QVERIFY(QFile::link(data_locations().DATA_DIR + "/nowhere", link));
+        _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("A"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(!QFile::exists(data_locations().DATA_DIR + "/nowhere"));
+        QCOMPARE(read_bytes(link + ".1"), QByteArray("{broken"));
+#endif
     }
 
     void crashWhileSavingLeavesOldFile()

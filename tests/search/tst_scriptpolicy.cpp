@@ -263,6 +263,18 @@ private slots:
                                                << g + "/search?q=cats&hl=en";
         QTest::newRow("ai mode only parameter") << g + "/search?udm=50" << g + "/search";
         QTest::newRow("ntc first") << g + "/search?ntc=5&udm=50" << g + "/search";
+        // Only the query's own opening "?" is handed on; a "?" inside a
+        // value or the fragment is plain text.
+        QTest::newRow("ai mode after a question mark in a value")
+            << g + "/search?q=a?udm=50&x=1" << g + "/search?q=a&x=1";
+        QTest::newRow("ntc after a question mark in a value")
+            << g + "/search?q=a?ntc=3&udm=50&x=1" << g + "/search?q=a&x=1";
+        QTest::newRow("ai mode after a question mark in the fragment")
+            << g + "/search?q=a#b?udm=50&x=1" << g + "/search?q=a#b&x=1";
+        QTest::newRow("ai mode in a fragment, no query")
+            << "https://example.org/a#b?udm=50&x=1" << "https://example.org/a#b&x=1";
+        QTest::newRow("ai mode first, question mark in a later value")
+            << g + "/search?udm=50&q=a?b" << g + "/search?q=a?b";
         // Google's rule wins over Bing's.
         QTest::newRow("ai mode on a chat page") << b + "/chat?q=x&udm=50" << b + "/chat?q=x";
 

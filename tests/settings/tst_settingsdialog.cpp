@@ -1,7 +1,9 @@
 #include "settings/settingsdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +184,61 @@ private slots:
         QCOMPARE(record["search_engine"], "DuckDuckGo");
         QCOMPARE(record["experience"], "default");
         QCOMPARE(QByteArray::fromStdString(record["custom_url"].dump()), expected_custom_url);
+    }
+
+    // Enter in a field or on a list must keep the edit, not throw it away;
+    // only Escape leaves without saving.
+    void editingKeys_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the custom address") << "custom_url" << int(Qt::Key_Return)
+                                                     << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter in the custom address")
+            << "custom_url" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("Enter on the engine list") << "engine" << int(Qt::Key_Return)
+                                                  << int(QDialog::Accepted);
+        QTest::newRow("Enter on the experience list") << "experience" << int(Qt::Key_Return)
+                                                      << int(QDialog::Accepted);
+        QTest::newRow("Enter on a check box") << "history" << int(Qt::Key_Return)
+                                              << int(QDialog::Accepted);
+        QTest::newRow("Escape in the custom address") << "custom_url" << int(Qt::Key_Escape)
+                                                      << int(QDialog::Rejected);
+        QTest::newRow("Escape on the engine list") << "engine" << int(Qt::Key_Escape)
+                                                   << int(QDialog::Rejected);
+    }
+    void editingKeys()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(int, result);
+
+        SettingsDialog dialog(json("{'search_engine':'__custom__','experience':'default',"
+                                   "'custom_url':'https://old.example/?q={}'}"));
+        int finished = -1;
+        connect(&dialog, &QDialog::finished, &dialog, [&finished](int code) { finished = code; });
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+        const QHash<QString, QWidget *> widgets = {
+            {QStringLiteral("custom_url"), dialog.custom_url_input},
+            {QStringLiteral("engine"), dialog.engine_combo},
+            {QStringLiteral("experience"), dialog.exp_combo},
+            {QStringLiteral("history"), dialog.history_cb},
+        };
+        QWidget *target = widgets.value(focused);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        if (focused == QLatin1String("custom_url"))
+            dialog.custom_url_input->setText(QStringLiteral("https://new.example/?q={}"));
+
+        QTest::keyClick(target, Qt::Key(key));
+        QTRY_COMPARE(finished, result);
+        QVERIFY(!dialog.isVisible());
+        if (result == QDialog::Accepted && focused == QLatin1String("custom_url"))
+            QCOMPARE(dialog.get_settings()["custom_url"], "https://new.example/?q={}");
     }
 
     void unknownEngineStoresGoogle()

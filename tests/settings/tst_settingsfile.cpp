@@ -107,12 +107,19 @@ private slots:
     {
         QFETCH(QByteArray, content);
         TempDataDir data;
-        write_all(data_locations().SETTINGS_PATH + QStringLiteral(".bad"), "older");
         write_all(data_locations().SETTINGS_PATH, content);
         const SettingsRead read = load_settings();
         QVERIFY(!read.record);
         QCOMPARE(read.set_aside_path, data_locations().SETTINGS_PATH + QStringLiteral(".bad"));
         QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+        QCOMPARE(read_all(read.set_aside_path), content);
+
+        // A later damaged file leaves the first copy alone.
+        write_all(data_locations().SETTINGS_PATH, "later");
+        const SettingsRead again = load_settings();
+        QVERIFY(!again.record);
+        QCOMPARE(again.set_aside_path, data_locations().SETTINGS_PATH + QStringLiteral(".bad.1"));
+        QCOMPARE(read_all(again.set_aside_path), QByteArray("later"));
         QCOMPARE(read_all(read.set_aside_path), content);
     }
 
