@@ -11,6 +11,7 @@ mkdir -p "$work/tools" "$work/build" "$work/bin"
 cp "$run_sh" "$work/run.sh"
 cat >"$work/tools/packages.sh" <<'STUB'
 QUORVEL_BUILD_PACKAGES=""
+QUORVEL_RUN_PACKAGES=""
 ensure_packages() { :; }
 STUB
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"

@@ -3,6 +3,7 @@
 // right click and its bookmark commands, and the settings form with its
 // profile reset. (The side bar's panels have their own test.)
 #include "core/datalocations.h"
+#include "core/userfiles.h"
 #include "settings/settingsdialog.h"
 #include "settings/settingsfile.h"
 #include "app/startup.h"
@@ -365,7 +366,12 @@ private slots:
         // A file that can neither be read nor moved aside: no success is claimed.
         messages.clear();
         write_file(data_locations().BOOKMARKS_PATH, "{broken");
-        QVERIFY(QDir().mkpath(data_locations().BOOKMARKS_PATH + ".bad/x"));
+        // Every name a rescued copy could take is in use.
+        QStringList taken = {data_locations().BOOKMARKS_PATH + ".bad"};
+        for (int copy = 1; copy < MAX_SET_ASIDE_COPIES; ++copy)
+            taken.append(data_locations().BOOKMARKS_PATH + ".bad." + QString::number(copy));
+        for (const QString &name : std::as_const(taken))
+            QVERIFY(QDir().mkpath(name + "/x"));
         _browser->_bookmark_current_tab();
         _browser->_unbookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
@@ -376,7 +382,8 @@ private slots:
 
         // A damaged file that can be moved aside: the notice comes after "Bookmarked: ".
         messages.clear();
-        QVERIFY(QDir(data_locations().BOOKMARKS_PATH + ".bad").removeRecursively());
+        for (const QString &name : std::as_const(taken))
+            QVERIFY(QDir(name).removeRecursively());
         _browser->_bookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QVERIFY(messages.last().value(0).toString().contains(
