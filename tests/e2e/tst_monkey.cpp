@@ -135,7 +135,12 @@ void add_routes(LoopbackServer &server)
     const QByteArray links = "<p><a href=\"/page/1\">one</a> <a href=\"/page/2\">two</a> "
                              "<a href=\"/page/3\" target=\"_blank\">three, elsewhere</a> "
                              "<a href=\"/media\">media</a> <a href=\"/slow\">slow</a></p>";
-    server.route("*", uncached(page("Monkey page", "<h1>A page</h1>" + words + links)));
+    // Article-sized: printing it takes the web engine a moment, long enough
+    // for the user to go on meanwhile.
+    QByteArray article;
+    for (int i = 0; i < 600; ++i)
+        article += words;
+    server.route("*", uncached(page("Monkey page", "<h1>A page</h1>" + links + article)));
     server.route("/search", uncached(page("Monkey results", "<h1>Results</h1>" + words + links)));
     server.route("/media", uncached(page(
         "Monkey media",
