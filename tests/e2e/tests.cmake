@@ -30,3 +30,21 @@ quorvel_test(tst_killsave e2e/tst_killsave.cpp e2e/savefixture.h TIMEOUT 600)
 add_dependencies(tst_killsave quorvel_savewriter)
 target_compile_definitions(tst_killsave PRIVATE
   QUORVEL_SAVEWRITER="$<TARGET_FILE:quorvel_savewriter>")
+
+# What a window manager does on a user's request (iconify, restore, close),
+# for the display without one that the monkey test drives.
+find_package(X11 REQUIRED)
+add_executable(quorvel_xwm e2e/xwm.cpp)
+target_link_libraries(quorvel_xwm PRIVATE X11::X11)
+set_target_properties(quorvel_xwm PROPERTIES AUTOMOC OFF)
+
+# A seeded random sequence of a user's actions on the real program.
+# QUORVEL_MONKEY_SEED and QUORVEL_MONKEY_SECONDS / QUORVEL_MONKEY_STEPS
+# choose the run (see the test's opening comment).
+quorvel_test(tst_monkey e2e/tst_monkey.cpp e2e/xsession.cpp e2e/xsession.h TIMEOUT 600 LABELS e2e)
+add_dependencies(tst_monkey quorvel quorvel_icons quorvel_xgrab quorvel_xwm)
+target_compile_definitions(tst_monkey PRIVATE
+  QUORVEL_EXE="$<TARGET_FILE:quorvel>"
+  QUORVEL_XGRAB="$<TARGET_FILE:quorvel_xgrab>"
+  QUORVEL_XWM="$<TARGET_FILE:quorvel_xwm>"
+  QUORVEL_MONKEY_HOSTS="${CMAKE_CURRENT_SOURCE_DIR}/e2e/monkey.hosts")

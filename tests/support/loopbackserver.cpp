@@ -9,9 +9,9 @@ LoopbackServer::LoopbackServer(QObject *parent) : QObject(parent)
     connect(&_server, &QTcpServer::newConnection, this, &LoopbackServer::_on_new_connection);
 }
 
-bool LoopbackServer::listen()
+bool LoopbackServer::listen(quint16 port)
 {
-    return _server.listen(QHostAddress::LocalHost, 0);
+    return _server.listen(QHostAddress::LocalHost, port);
 }
 
 QUrl LoopbackServer::url(const QString &path_and_query) const

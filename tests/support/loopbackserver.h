@@ -37,7 +37,9 @@ public:
 
     explicit LoopbackServer(QObject *parent = nullptr);
 
-    bool listen();
+    // Port 0: any free port. A fixed port serves host names that a private
+    // hosts file maps to the loopback address, which carry no port.
+    bool listen(quint16 port = 0);
     quint16 port() const { return _server.serverPort(); }
     QUrl url(const QString &path_and_query = QStringLiteral("/")) const;
 
