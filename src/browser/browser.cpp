@@ -4,7 +4,7 @@
 #include "browser/backgroundtabs.h"
 #include "browser/browsertab.h"
 #include "browser/findbar.h"
-#include "browser/pdfprintqueue.h"
+#include "browser/printcommand.h"
 #include "browser/opensettings.h"
 #include "browser/tabsettings.h"
 #include "browser/visitrecorder.h"
@@ -14,10 +14,7 @@
 #include "records/recordsidebar.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QFileDialog>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -60,6 +57,7 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
     _visits = new VisitRecorder(this);
+    _printing = new PrintCommand(this);
 
     _build_toolbar();
     _find_bar = new FindBar([this] { return static_cast<QWebEngineView *>(current_view()); });
@@ -173,10 +171,8 @@ void Browser::_connect_tab(BrowserTab *tab)
     connect(tab, &QWebEngineView::iconChanged, this,
             [this, tab](const QIcon &icon) { _update_tab_icon(tab, icon); });
     // The queue, not the tab: a tab closed mid-print still has its results
-    // reported here.
-    connect(tab->print_queue(), &PdfPrintQueue::finished, this, &Browser::_report_pdf);
-    _print_queues.removeAll(nullptr);
-    _print_queues.append(tab->print_queue());
+    // reported.
+    _printing->watch(tab->print_queue());
     // The menu's commands act on the current tab, which the menu's is.
     connect(tab, &BrowserTab::bookmark_requested, this, &Browser::_bookmark_current_tab);
     connect(tab, &BrowserTab::unbookmark_requested, this, &Browser::_unbookmark_current_tab);
@@ -359,49 +355,29 @@ void Browser::_update_zoom_label()
         _zoom_label->setText(zoom_label_text(tab->zoomFactor()));
 }
 
-QString Browser::_ask_save_file_name(QWidget *parent, const QString &caption,
-                                     const QString &dir, const QString &filter)
-{
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-}
-
 void Browser::_print_page()
 {
-    const QString path = _save_file_dialog(this, QStringLiteral("Save as PDF"), QString(),
-                                           QStringLiteral("PDF Files (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    _pdf_save_path = path;
-    statusBar()->showMessage(QStringLiteral("Generating PDF..."));
-    current_view()->print_to_pdf(path);
-}
-
-void Browser::_report_pdf(const QString &, bool saved)
-{
-    if (saved)
-        statusBar()->showMessage(QStringLiteral("PDF saved successfully."), 3000);
-    else
-        statusBar()->showMessage(QStringLiteral("Failed to generate PDF."), 3000);
+    _printing->print(current_view());
 }
 
 bool Browser::_has_pending_prints() const
 {
-    for (const QPointer<PdfPrintQueue> &queue : _print_queues) {
-        if (queue && queue->pending())
-            return true;
-    }
-    return false;
+    return _printing->pending();
 }
 
 void Browser::_finish_pending_prints(int timeout_ms)
 {
-    // The web engine crashes when a page is destroyed while it prints, and
-    // the user's document would be lost: a window closed mid-print lets its
-    // PDFs land before it goes.
-    QElapsedTimer waited;
-    waited.start();
-    while (_has_pending_prints() && waited.elapsed() < timeout_ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    _printing->finish(timeout_ms);
+}
+
+const QString &Browser::pdf_save_path() const
+{
+    return _printing->save_path();
+}
+
+void Browser::set_save_file_dialog(SaveFileDialog dialog)
+{
+    _printing->set_save_file_dialog(std::move(dialog));
 }
 
 void Browser::_toggle_devtools()

@@ -3,11 +3,11 @@
 // bar. Everything that shapes it is fixed when it is built.
 #pragma once
 
+#include "browser/printcommand.h"
 #include "browser/windowsearch.h"
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -25,7 +25,6 @@ class BackgroundTabs;
 class BrowserTab;
 class DownloadManager;
 class FindBar;
-class PdfPrintQueue;
 class RecordSideBar;
 class VisitRecorder;
 struct TabSettings;
@@ -34,9 +33,7 @@ class Browser final : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The save-file dialog of _print_page (parent, caption, folder, filter).
-    using SaveFileDialog =
-        std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    using SaveFileDialog = PrintCommand::SaveFileDialog;
 
     // `custom_url` null means none.
     Browser(const QString &search_engine, const QString &experience, bool disable_ai = false,
@@ -55,9 +52,10 @@ public:
     const QList<QUrl> &closed_tabs() const { return _closed_tabs; }
     const QString &home_html() const { return _search.home_html; }
     // The path chosen for the latest print; null before any.
-    const QString &pdf_save_path() const { return _pdf_save_path; }
-    // QFileDialog's own unless replaced (a test answers it).
-    void set_save_file_dialog(SaveFileDialog dialog) { _save_file_dialog = std::move(dialog); }
+    const QString &pdf_save_path() const;
+    // The save-file dialog of _print_page: QFileDialog's own unless
+    // replaced (a test answers it).
+    void set_save_file_dialog(SaveFileDialog dialog);
 
     BrowserTab *add_tab(const QUrl &url = QUrl(), bool skip_home = false);
     void _add_private_tab();
@@ -99,12 +97,8 @@ private:
     void update_url_bar(BrowserTab *view, const QUrl &qurl);
     void _on_load_progress(int progress);
     void _update_zoom_label();
-    void _report_pdf(const QString &path, bool saved);
     void _open_address(const QString &url);
     TabSettings _tab_settings() const;
-
-    static QString _ask_save_file_name(QWidget *parent, const QString &caption,
-                                       const QString &dir, const QString &filter);
 
     QString experience;
     bool block_promos = false;
@@ -121,10 +115,7 @@ private:
     VisitRecorder *_visits = nullptr;
     std::unique_ptr<BackgroundTabs> _background_tabs;
     QList<QUrl> _closed_tabs;
-    QString _pdf_save_path;
-    // Every tab's print queue; a closed tab's stays while its page prints.
-    QList<QPointer<PdfPrintQueue>> _print_queues;
-    SaveFileDialog _save_file_dialog = &Browser::_ask_save_file_name;
+    PrintCommand *_printing = nullptr;
 };
 
 } // namespace quorvel
