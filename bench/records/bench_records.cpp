@@ -9,6 +9,8 @@
 #include "records/recordfiles.h"
 #include "records/recordpanel.h"
 #include "records/recordrows.h"
+#include "records/recordstore.h"
+#include "records/recordwriter.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -35,12 +37,13 @@ struct HistoryFolder
 void BM_RecordVisit(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    _load_history();
+    RecordStore::history().records();
     int visit = 0;
     for (auto _ : state) {
-        _add_history_entry(QStringLiteral("https://visit.example/page-%1").arg(++visit),
-                           QStringLiteral("A page visited – %1").arg(visit));
+        queue_history_entry(QStringLiteral("https://visit.example/page-%1").arg(++visit),
+                            QStringLiteral("A page visited – %1").arg(visit));
     }
+    RecordWriter::instance().wait_all();
 }
 
 void BM_OpenHistoryPanel(benchmark::State &state)
@@ -48,7 +51,7 @@ void BM_OpenHistoryPanel(benchmark::State &state)
     HistoryFolder folder(int(state.range(0)));
     for (auto _ : state) {
         RecordPanel panel(QStringLiteral("  Search History"));
-        panel.set_rows(history_rows(_load_history()));
+        panel.set_rows(history_rows(RecordStore::history().records()));
         panel.show();
         QApplication::processEvents();
     }
@@ -64,10 +67,11 @@ void BM_DeleteAddress(benchmark::State &state)
     std::size_t next = 0;
     for (auto _ : state) {
         const QString url = record_url(folder.records[next++ % folder.records.size()]);
-        _save_history(records_without_row(_load_history(), url));
-        panel.set_rows(history_rows(_load_history()));
+        RecordStore::history().remove_url(url);
+        panel.set_rows(history_rows(RecordStore::history().records()));
         QApplication::processEvents();
     }
+    RecordWriter::instance().wait_all();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "records/recordfiles.h"
 #include "records/recordpanel.h"
 #include "records/recordrows.h"
+#include "records/recordstore.h"
 
 #include <QListWidget>
 #include <QMessageBox>
@@ -82,13 +83,13 @@ void RecordSideBar::_on_history_item_clicked(QListWidgetItem *item)
 
 void RecordSideBar::_delete_history_entry(const QString &url)
 {
-    _save_history(records_without_row(_load_history(), url));
+    RecordStore::history().remove_url(url);
     _refresh_history_panel();
 }
 
 void RecordSideBar::_delete_bookmark(const QString &url)
 {
-    _save_bookmarks(records_without_row(_load_bookmarks(), url));
+    RecordStore::bookmarks().remove_url(url);
     _refresh_bookmarks_panel();
 }
 
