@@ -18,6 +18,11 @@ bool RecordFilterModel::filterAcceptsRow(int source_row, const QModelIndex &sour
 {
     if (_words.isEmpty())
         return true;
+    if (source_parent.isValid())
+        return false;
+    // The panel's own model answers without a QVariant per row.
+    if (const auto *rows = qobject_cast<const RecordListModel *>(sourceModel()))
+        return matches_words(rows->search_text(source_row), _words);
     const QModelIndex row = sourceModel()->index(source_row, 0, source_parent);
     return matches_words(row.data(RecordListModel::SearchTextRole).toString(), _words);
 }

@@ -24,15 +24,21 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
     case HtmlRole:
         return record_row_html(row);
     case SearchTextRole:
-        // Folded on first use: opening the panel costs nothing per row.
-        if (_folded.size() != _rows.size())
-            _folded.resize(_rows.size());
-        if (_folded[index.row()].isNull())
-            _folded[index.row()] = fold_for_search(row.title + QLatin1Char(' ') + row.url);
-        return _folded[index.row()];
+        return search_text(index.row());
     default:
         return {};
     }
+}
+
+const QString &RecordListModel::search_text(int row) const
+{
+    // Folded on first use: opening the panel costs nothing per row.
+    if (_folded.size() != _rows.size())
+        _folded.resize(_rows.size());
+    QString &text = _folded[row];
+    if (text.isNull())
+        text = fold_for_search(_rows[row].title + QLatin1Char(' ') + _rows[row].url);
+    return text;
 }
 
 void RecordListModel::set_rows(QList<RecordRow> rows)

@@ -32,6 +32,8 @@ public:
     // Removes every row shown under `url`.
     void remove_url(const QString &url);
     const QList<RecordRow> &rows() const { return _rows; }
+    // SearchTextRole without the QVariant, for filtering many rows.
+    const QString &search_text(int row) const;
 
 private:
     QList<RecordRow> _rows;

@@ -29,23 +29,32 @@ void UrlSuggestions::update_history(const RecordList &history, quint64 history_r
         const auto &record = history[std::size_t(_history_seen)];
         if (!record.is_object())
             continue;
-        const QString url = record_url(record);
-        if (url.isEmpty())
+        const auto url = record.find("url");
+        if (url == record.end() || !url->is_string() || url->get_ref<const std::string &>().empty())
             continue;
-        const QString title = record_title(record);
-        auto found = _history_by_url.find(url);
-        if (found == _history_by_url.end()) {
-            _history_by_url.insert(url, _history.size());
-            _history.append({url, title, folded_text(title, url), 1, _history_seen});
+        const auto title = record.find("title");
+        const std::string &title_bytes = title != record.end() && title->is_string()
+            ? title->get_ref<const std::string &>()
+            : std::string();
+        // Text is made only for a new address or a changed title: most
+        // visits in a long history go back to an address seen before.
+        const auto [found, is_new] =
+            _history_by_url.try_emplace(url->get_ref<const std::string &>(), _history.size());
+        if (is_new) {
+            const QString url_text = QString::fromStdString(found->first);
+            const QString title_text = QString::fromStdString(title_bytes);
+            _history.append({url_text, title_text, folded_text(title_text, url_text), 1,
+                             _history_seen, title_bytes});
             continue;
         }
-        Entry &entry = _history[*found];
+        Entry &entry = _history[found->second];
         ++entry.visits;
         entry.last_visit = _history_seen;
         // The newest visit's title is the one shown, as in the panel.
-        if (entry.title != title) {
-            entry.title = title;
-            entry.folded = folded_text(title, url);
+        if (entry.title_bytes != title_bytes) {
+            entry.title_bytes = title_bytes;
+            entry.title = QString::fromStdString(title_bytes);
+            entry.folded = folded_text(entry.title, entry.url);
         }
     }
 }
@@ -58,7 +67,7 @@ void UrlSuggestions::update_bookmarks(const RecordList &bookmarks)
         if (!record.is_object() || url.isEmpty())
             continue;
         const QString title = record_title(record);
-        _bookmarks.append({url, title, folded_text(title, url), 0, 0});
+        _bookmarks.append({url, title, folded_text(title, url), 0, 0, {}});
     }
 }
 

@@ -10,9 +10,11 @@
 
 #include "records/recordfiles.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <string>
+#include <unordered_map>
 
 namespace quorvel {
 
@@ -51,11 +53,12 @@ private:
         QString folded;
         int visits = 0;
         qsizetype last_visit = 0; // position in the list of the newest visit
+        std::string title_bytes;  // the title as the file has it
     };
 
     QList<Entry> _bookmarks;
     QList<Entry> _history;
-    QHash<QString, qsizetype> _history_by_url;
+    std::unordered_map<std::string, qsizetype> _history_by_url;
     qsizetype _history_seen = 0;
     quint64 _history_reloads = ~quint64(0);
 };
