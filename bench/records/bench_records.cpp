@@ -7,6 +7,7 @@
 
 #include "core/datalocations.h"
 #include "records/recordfiles.h"
+#include "records/historyrows.h"
 #include "records/recordfiltermodel.h"
 #include "records/recordpanel.h"
 #include "records/recordrows.h"
@@ -64,17 +65,41 @@ const QString HISTORY_SEARCH = QStringLiteral("Search history\u2026");
 void BM_OpenHistoryPanel(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    RecordStore::history().records();
+    RecordStore &history = RecordStore::history();
+    // As in the window, the rows were worked out when the panel was first
+    // opened; since then a visit was made.
+    HistoryRows rows;
+    rows.rows(history.records(), history.reloads());
     double grown = 0;
+    int visit = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        queue_history_entry(QStringLiteral("https://visit.example/%1").arg(++visit), QStringLiteral("Visit"));
+        state.ResumeTiming();
         const double before = resident_mb();
         RecordPanel panel(HISTORY_TITLE, HISTORY_SEARCH);
-        panel.set_rows(history_rows(RecordStore::history().records()));
+        panel.set_rows(rows.rows(history.records(), history.reloads()));
         panel.show();
         QApplication::processEvents();
         grown = std::max(grown, resident_mb() - before);
     }
     state.counters["panel_MB"] = grown;
+    RecordWriter::instance().wait_all();
+}
+
+// The first opening after the start: every record walked once.
+void BM_OpenHistoryPanelFirst(benchmark::State &state)
+{
+    HistoryFolder folder(int(state.range(0)));
+    RecordStore &history = RecordStore::history();
+    history.records();
+    for (auto _ : state) {
+        HistoryRows rows;
+        RecordPanel panel(HISTORY_TITLE, HISTORY_SEARCH);
+        panel.set_rows(rows.rows(history.records(), history.reloads()));
+        panel.show();
+        QApplication::processEvents();
+    }
 }
 
 void BM_DeleteAddress(benchmark::State &state)
@@ -92,6 +117,14 @@ void BM_DeleteAddress(benchmark::State &state)
         QApplication::processEvents();
     }
     RecordWriter::instance().wait_all();
+}
+
+// The rows alone, without the view, to tell the two apart.
+void BM_HistoryRows(benchmark::State &state)
+{
+    HistoryFolder folder(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(history_rows(RecordStore::history().records()));
 }
 
 // One search-box change; the folded row texts are made on the first one,
@@ -143,11 +176,13 @@ void BM_SuggestionIndex(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_HistoryRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Suggestions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuggestionIndex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordVisit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHistoryPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenHistoryPanelFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteAddress)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -64,7 +64,8 @@ void RecordSideBar::_toggle_bookmarks_panel()
 
 void RecordSideBar::_refresh_history_panel()
 {
-    _history_panel->set_rows(history_rows(RecordStore::history().records()));
+    RecordStore &history = RecordStore::history();
+    _history_panel->set_rows(_history_rows.rows(history.records(), history.reloads()));
 }
 
 void RecordSideBar::_refresh_bookmarks_panel()

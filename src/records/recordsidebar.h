@@ -6,6 +6,8 @@
 // is passed on for the window to show.
 #pragma once
 
+#include "records/historyrows.h"
+
 #include <QObject>
 
 class QSplitter;
@@ -44,6 +46,7 @@ private:
     void _confirm_delete_all_history();
     void _confirm_delete_all_bookmarks();
 
+    HistoryRows _history_rows;
     RecordPanel *_history_panel = nullptr;
     RecordPanel *_bookmarks_panel = nullptr;
 };

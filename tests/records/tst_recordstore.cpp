@@ -3,6 +3,7 @@
 // never trust themselves over a file someone else has changed.
 #include "core/datalocations.h"
 #include "core/userfiles.h"
+#include "records/historyrows.h"
 #include "records/recordfiles.h"
 #include "records/recordrows.h"
 #include "records/recordstore.h"
@@ -156,6 +157,26 @@ private slots:
             : QStringList{"https://edited.example/1", "https://edited.example/2", "https://second.example/"};
         QCOMPARE(urls_of(load_record_file(path)), expected);
         QCOMPARE(urls_of(_load_history()), expected);
+    }
+
+    // The panel's rows kept up to date visit by visit are the rows worked
+    // out afresh from the whole list, at every step.
+    void historyRowsFollowTheList()
+    {
+        RecordList history;
+        for (const char *text : {"{\"url\": \"https://a.example/\", \"title\": \"A\"}", "\"a note\"",
+                                 "{\"title\": \"no address\"}", "{\"url\": \"https://b.example/\"}"})
+            history.push_back(ordered_json::parse(text));
+        HistoryRows rows;
+        QCOMPARE(rows.rows(history, 1), history_rows(history));
+        for (const char *text : {"{\"url\": \"https://a.example/\", \"title\": \"A again\"}",
+                                 "{\"url\": \"https://c.example/\", \"title\": \"C\"}",
+                                 "{\"url\": 5, \"title\": \"odd address\"}"}) {
+            history.push_back(ordered_json::parse(text));
+            QCOMPARE(rows.rows(history, 1), history_rows(history));
+        }
+        history.erase(history.begin());
+        QCOMPARE(rows.rows(history, 2), history_rows(history));
     }
 
     // A reset deletes the files right after stopping saves: a visit still
