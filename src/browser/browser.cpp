@@ -7,6 +7,7 @@
 #include "browser/printcommand.h"
 #include "browser/opensettings.h"
 #include "browser/tabsettings.h"
+#include "browser/urlsuggestionpopup.h"
 #include "browser/visitrecorder.h"
 #include "browser/windowsearch.h"
 #include "browser/zoom.h"
@@ -105,6 +106,10 @@ void Browser::_build_toolbar()
     _url_bar = new QLineEdit;
     _url_bar->setPlaceholderText(QString::fromUtf8("Enter URL\u2026"));
     connect(_url_bar, &QLineEdit::returnPressed, this, &Browser::navigate_to_url);
+    new UrlSuggestionPopup(_url_bar, [this] {
+        const BrowserTab *tab = current_view();
+        return tab && !tab->_is_private;
+    });
     toolbar->addWidget(_url_bar);
 
     add(QStringLiteral("+"), QStringLiteral("New Tab (Ctrl+T)"), [this] { add_tab(); });

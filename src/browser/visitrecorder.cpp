@@ -2,7 +2,7 @@
 
 #include "browser/addressinput.h"
 #include "browser/browsertab.h"
-#include "records/recordfiles.h"
+#include "records/recordstore.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -35,7 +35,7 @@ void VisitRecorder::_record_history(BrowserTab *tab, const QUrl &qurl)
             [last_title](const QString &title) { *last_title = title; });
     const QPointer<BrowserTab> alive(tab);
     QTimer::singleShot(500, visit, [visit, alive, last_title, url] {
-        _add_history_entry(url, alive ? alive->title() : *last_title);
+        queue_history_entry(url, alive ? alive->title() : *last_title);
         visit->deleteLater();
     });
 }

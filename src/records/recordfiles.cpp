@@ -3,6 +3,7 @@
 #include "core/datalocations.h"
 #include "core/userfiles.h"
 #include "records/recordfileevents.h"
+#include "records/recordwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,13 @@ namespace quorvel {
 using nlohmann::ordered_json;
 
 namespace {
+
+// The two sets below are read by the background writer too.
+std::recursive_mutex &paths_mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 
 // Files that exist but could neither be understood nor moved aside. Saving
 // over them would destroy what the user had, so saves to them are refused
@@ -45,6 +54,7 @@ QSet<QString> &stopped_paths()
 
 void block(const QString &path)
 {
+    std::lock_guard lock(paths_mutex());
     if (blocked_paths().contains(path))
         return; // told already
     blocked_paths().insert(path);
@@ -222,6 +232,9 @@ QByteArray serialize_records(const RecordList &records, const char *line_end)
 
 RecordList load_record_file(const QString &path)
 {
+    // What this process has queued for the file is part of it.
+    RecordWriter::instance().wait_for(path);
+    std::lock_guard lock(paths_mutex());
     if (!QFileInfo::exists(path)) {
         blocked_paths().remove(path);
         return {};
@@ -265,8 +278,13 @@ RecordList load_record_file(const QString &path)
 
 bool save_record_file(const QString &path, const RecordList &records)
 {
-    if (blocked_paths().contains(path) || stopped_paths().contains(path))
-        return false;
+    // An earlier queued write must not land over this one.
+    RecordWriter::instance().wait_for(path);
+    {
+        std::lock_guard lock(paths_mutex());
+        if (blocked_paths().contains(path) || stopped_paths().contains(path))
+            return false;
+    }
     if (!write_file_atomically(path, serialize_records(records, platform_line_end()))) {
         RecordFileEvents::instance()->report(
             QStringLiteral("Could not save %1.").arg(shown(path)));
@@ -275,55 +293,23 @@ bool save_record_file(const QString &path, const RecordList &records)
     return true;
 }
 
+bool record_file_blocked(const QString &path)
+{
+    std::lock_guard lock(paths_mutex());
+    return blocked_paths().contains(path);
+}
+
 void stop_saving_record_files()
 {
-    stopped_paths().insert(data_locations().HISTORY_PATH);
-    stopped_paths().insert(data_locations().BOOKMARKS_PATH);
-}
-
-RecordList _load_history()
-{
-    return load_record_file(data_locations().HISTORY_PATH);
-}
-
-bool _save_history(const RecordList &entries)
-{
-    return save_record_file(data_locations().HISTORY_PATH, entries);
-}
-
-bool _add_history_entry(const QString &url, const QString &title)
-{
-    RecordList entries = _load_history();
-    ordered_json entry = ordered_json::object();
-    entry["url"] = url.toStdString();
-    entry["title"] = title.toStdString();
-    entry["time"] = current_record_time().toStdString();
-    entries.push_back(std::move(entry));
-    return _save_history(entries);
-}
-
-RecordList _load_bookmarks()
-{
-    return load_record_file(data_locations().BOOKMARKS_PATH);
-}
-
-bool _save_bookmarks(const RecordList &bookmarks)
-{
-    return save_record_file(data_locations().BOOKMARKS_PATH, bookmarks);
-}
-
-bool _add_bookmark(const QString &url, const QString &title)
-{
-    RecordList bookmarks = _load_bookmarks();
-    for (const auto &bookmark : bookmarks) {
-        if (record_has_url(bookmark, url))
-            return true; // already there: the file is not even rewritten
+    {
+        std::lock_guard lock(paths_mutex());
+        stopped_paths().insert(data_locations().HISTORY_PATH);
+        stopped_paths().insert(data_locations().BOOKMARKS_PATH);
     }
-    ordered_json bookmark = ordered_json::object();
-    bookmark["url"] = url.toStdString();
-    bookmark["title"] = title.toStdString();
-    bookmarks.push_back(std::move(bookmark));
-    return _save_bookmarks(bookmarks);
+    // A write already under way finishes before the files are deleted;
+    // queued ones are refused.
+    RecordWriter::instance().drop(data_locations().HISTORY_PATH);
+    RecordWriter::instance().drop(data_locations().BOOKMARKS_PATH);
 }
 
 QString format_record_time(std::int64_t seconds, int microseconds)

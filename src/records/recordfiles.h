@@ -1,7 +1,7 @@
-// The browsing history and the bookmarks as two small JSON files in the data
-// folder. Nothing is cached: every operation reads the whole file, changes the
-// list and writes it back whole, in one fixed layout that keeps the member
-// order of records read from the file.
+// The browsing history and the bookmarks as two JSON files in the data
+// folder, always written whole, in one fixed layout that keeps the member
+// order of records read from the file. The six functions below answer from
+// the files' in-memory copies (RecordStore, which defines them).
 //
 // A user's records are never lost to a fault of ours: saves replace the file
 // through a temporary file and a rename, and a file that cannot be understood
@@ -39,7 +39,8 @@ bool _add_bookmark(const QString &url, const QString &title);
 
 // The file-level operations behind the six functions above, for any path.
 // load_record_file returns an empty list for a missing or unreadable file;
-// save_record_file returns false when nothing was written.
+// save_record_file returns false when nothing was written. Both first wait
+// for the writes queued for that path.
 RecordList load_record_file(const QString &path);
 bool save_record_file(const QString &path, const RecordList &records);
 
@@ -49,6 +50,10 @@ bool save_record_file(const QString &path, const RecordList &records);
 // other late save, cannot bring a file back between the reset and the end
 // of the program.
 void stop_saving_record_files();
+
+// True while the file at `path` is there but could be neither read nor moved
+// aside, so every save to it is refused.
+bool record_file_blocked(const QString &path);
 
 // The files' layout: two-space indentation, raw UTF-8, only the escapes JSON
 // requires, the given line end, no final line end, "[]" for an empty list.

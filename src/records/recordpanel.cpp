@@ -1,14 +1,31 @@
 #include "records/recordpanel.h"
 
+#include "records/recordfiltermodel.h"
+#include "records/recordlistmodel.h"
+#include "records/recordrowdelegate.h"
+
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
-RecordPanel::RecordPanel(const QString &title, QWidget *parent) : QWidget(parent)
+namespace {
+
+// Long enough that a burst of typing filters once, short enough to read as
+// immediate.
+constexpr int SEARCH_DELAY_MS = 80;
+
+} // namespace
+
+RecordPanel::RecordPanel(const QString &title, const QString &search_placeholder, QWidget *parent)
+    : QWidget(parent)
 {
     setFixedWidth(320);
     hide();
@@ -30,45 +47,86 @@ RecordPanel::RecordPanel(const QString &title, QWidget *parent) : QWidget(parent
     header->addWidget(_delete_all);
     layout->addLayout(header);
 
-    _list = new QListWidget(this);
+    _search = new QLineEdit(this);
+    _search->setPlaceholderText(search_placeholder);
+    _search->setClearButtonEnabled(true);
+    _search->setStyleSheet(QStringLiteral("font-size: 13px; padding: 4px 6px; margin: 0 6px 6px 6px;"));
+    _search->installEventFilter(this);
+    layout->addWidget(_search);
+    _search_delay = new QTimer(this);
+    _search_delay->setSingleShot(true);
+    _search_delay->setInterval(SEARCH_DELAY_MS);
+    connect(_search_delay, &QTimer::timeout, this, &RecordPanel::_apply_search);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // Clearing shows every row at once; typing waits for a pause.
+        if (text.isEmpty())
+            _apply_search();
+        else
+            _search_delay->start();
+    });
+
+    _rows = new RecordListModel(this);
+    _shown = new RecordFilterModel(this);
+    _shown->setSourceModel(_rows);
+
+    _list = new QListView(this);
     _list->setStyleSheet(QStringLiteral(
-        "QListWidget { border: none; font-size: 13px; }"
-        "QListWidget::item { padding: 8px 10px; border-bottom: 1px solid #e0e0e0; }"
-        "QListWidget::item:hover { background: #f0f0f0; }"));
+        "QListView { border: none; font-size: 13px; }"
+        "QListView::item { padding: 8px 10px; border-bottom: 1px solid #e0e0e0; }"
+        "QListView::item:hover { background: #f0f0f0; }"));
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setUniformItemSizes(true);
+    _list->setMouseTracking(true);
+    _list->viewport()->installEventFilter(this);
+    auto *delegate = new RecordRowDelegate(_list);
+    _list->setItemDelegate(delegate);
+    _list->setModel(_shown);
+    connect(delegate, &RecordRowDelegate::delete_clicked, this, &RecordPanel::delete_requested);
+    connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        emit row_clicked(index.data(RecordListModel::UrlRole).toString());
+    });
     layout->addWidget(_list);
 }
 
-void RecordPanel::set_rows(const QList<RecordRow> &rows)
+void RecordPanel::set_rows(QList<RecordRow> rows)
 {
-    _list->clear();
-    for (const RecordRow &row : rows)
-        _append_row(row);
+    _rows->set_rows(std::move(rows));
 }
 
-void RecordPanel::_append_row(const RecordRow &row)
+void RecordPanel::remove_rows_of(const QString &url)
 {
-    auto *widget = new QWidget();
-    auto *layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(10, 6, 6, 6);
+    _rows->remove_url(url);
+}
 
-    auto *label = new QLabel(record_row_html(row), widget);
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
+void RecordPanel::_apply_search()
+{
+    _search_delay->stop();
+    _shown->set_search_text(_search->text());
+}
 
-    auto *remove = new QPushButton(QStringLiteral("\u2715"), widget);
-    remove->setFixedSize(28, 28);
-    remove->setStyleSheet(QStringLiteral("border: none; color: #999; font-size: 14px;"));
-    remove->setCursor(Qt::PointingHandCursor);
-    const QString url = row.url;
-    connect(remove, &QPushButton::clicked, this, [this, url] { emit delete_requested(url); });
-    layout->addWidget(remove);
-
-    auto *item = new QListWidgetItem(_list);
-    item->setSizeHint(QSize(300, 60));
-    item->setData(Qt::UserRole, url);
-    _list->setItemWidget(item, widget);
+bool RecordPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape in the search box empties it, ahead of the window's own
+    // Escape shortcut.
+    if (watched == _search
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        _search->clear();
+        return true;
+    }
+    // The pointing hand over a row's "✕", as over any button.
+    if (watched == _list->viewport() && event->type() == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = _list->indexAt(at);
+        const bool on_button = index.isValid()
+            && RecordRowDelegate::delete_button_rect(_list->visualRect(index)).contains(at);
+        _list->viewport()->setCursor(on_button ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 // One side panel of the main window (history or bookmarks): a header with the
-// panel's title and "Delete All", and a list with one row per record. The
-// panel only shows rows and reports clicks; the window decides what they do.
+// panel's title and "Delete All", a search box, and a list with one row per
+// record. The panel only shows rows and reports clicks; the window decides
+// what they do.
 #pragma once
 
 #include "records/recordrows.h"
@@ -8,36 +9,58 @@
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QLineEdit;
+class QListView;
+class QModelIndex;
 class QPushButton;
+class QTimer;
 
 namespace quorvel {
+
+class RecordFilterModel;
+class RecordListModel;
 
 class RecordPanel final : public QWidget
 {
     Q_OBJECT
 public:
-    // `title` is the header text as shown, leading blanks included.
-    explicit RecordPanel(const QString &title, QWidget *parent = nullptr);
+    // `title` is the header text as shown, leading blanks included;
+    // `search_placeholder` the search box's hint.
+    RecordPanel(const QString &title, const QString &search_placeholder, QWidget *parent = nullptr);
 
-    QListWidget *list() const { return _list; }
+    QListView *list() const { return _list; }
+    QLineEdit *search_box() const { return _search; }
     QPushButton *delete_all_button() const { return _delete_all; }
+    // Every row, matching the search or not.
+    RecordListModel *rows() const { return _rows; }
+    // The rows on show.
+    RecordFilterModel *shown_rows() const { return _shown; }
 
     // Replaces every row.
-    void set_rows(const QList<RecordRow> &rows);
+    void set_rows(QList<RecordRow> rows);
+    // Takes away the rows of one address, leaving the others where they are.
+    void remove_rows_of(const QString &url);
 
 signals:
     // A row's "✕" button, with the row's address.
     void delete_requested(const QString &url);
     void delete_all_requested();
+    // A click on a row (not on its button), with the row's address.
+    void row_clicked(const QString &url);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _append_row(const RecordRow &row);
+    void _apply_search();
 
     QLabel *_header = nullptr;
     QPushButton *_delete_all = nullptr;
-    QListWidget *_list = nullptr;
+    QLineEdit *_search = nullptr;
+    QTimer *_search_delay = nullptr;
+    QListView *_list = nullptr;
+    RecordListModel *_rows = nullptr;
+    RecordFilterModel *_shown = nullptr;
 };
 
 } // namespace quorvel

@@ -1,21 +1,28 @@
 #include "records/recordrows.h"
 
-#include <QSet>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace quorvel {
 
 QList<RecordRow> history_rows(const RecordList &entries)
 {
+    // Addresses are compared as the file's own bytes, and only the rows
+    // kept are turned into text: a long history repeats many addresses.
+    static const std::string no_url;
     QList<RecordRow> rows;
-    QSet<QString> seen;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.size());
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (!it->is_object())
             continue;
-        const QString url = record_url(*it);
-        if (seen.contains(url))
+        const auto url = it->find("url");
+        const std::string &url_text =
+            url != it->end() && url->is_string() ? url->get_ref<const std::string &>() : no_url;
+        if (!seen.insert(url_text).second)
             continue;
-        seen.insert(url);
-        rows.append({url, record_title(*it)});
+        rows.append({QString::fromStdString(url_text), record_title(*it)});
     }
     return rows;
 }

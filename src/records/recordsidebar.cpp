@@ -4,8 +4,8 @@
 #include "records/recordfiles.h"
 #include "records/recordpanel.h"
 #include "records/recordrows.h"
+#include "records/recordstore.h"
 
-#include <QListWidget>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTimer>
@@ -14,20 +14,20 @@ namespace quorvel {
 
 RecordSideBar::RecordSideBar(QSplitter *splitter) : QObject(splitter)
 {
-    _history_panel = new RecordPanel(QStringLiteral("  Search History"));
+    _history_panel = new RecordPanel(QStringLiteral("  Search History"),
+                                     QStringLiteral("Search history\u2026"));
     connect(_history_panel, &RecordPanel::delete_all_requested, this,
             &RecordSideBar::_confirm_delete_all_history);
-    connect(_history_panel->list(), &QListWidget::itemClicked, this,
-            &RecordSideBar::_on_history_item_clicked);
+    connect(_history_panel, &RecordPanel::row_clicked, this, &RecordSideBar::_open_row);
     connect(_history_panel, &RecordPanel::delete_requested, this,
             &RecordSideBar::_delete_history_entry);
 
-    _bookmarks_panel = new RecordPanel(QStringLiteral("  Bookmarks"));
+    _bookmarks_panel = new RecordPanel(QStringLiteral("  Bookmarks"),
+                                       QStringLiteral("Search bookmarks\u2026"));
     connect(_bookmarks_panel, &RecordPanel::delete_all_requested, this,
             &RecordSideBar::_confirm_delete_all_bookmarks);
     // A bookmark row opens the same way a history row does.
-    connect(_bookmarks_panel->list(), &QListWidget::itemClicked, this,
-            &RecordSideBar::_on_history_item_clicked);
+    connect(_bookmarks_panel, &RecordPanel::row_clicked, this, &RecordSideBar::_open_row);
     connect(_bookmarks_panel, &RecordPanel::delete_requested, this,
             &RecordSideBar::_delete_bookmark);
 
@@ -64,17 +64,17 @@ void RecordSideBar::_toggle_bookmarks_panel()
 
 void RecordSideBar::_refresh_history_panel()
 {
-    _history_panel->set_rows(history_rows(_load_history()));
+    RecordStore &history = RecordStore::history();
+    _history_panel->set_rows(_history_rows.rows(history.records(), history.reloads()));
 }
 
 void RecordSideBar::_refresh_bookmarks_panel()
 {
-    _bookmarks_panel->set_rows(bookmark_rows(_load_bookmarks()));
+    _bookmarks_panel->set_rows(bookmark_rows(RecordStore::bookmarks().records()));
 }
 
-void RecordSideBar::_on_history_item_clicked(QListWidgetItem *item)
+void RecordSideBar::_open_row(const QString &url)
 {
-    const QString url = item->data(Qt::UserRole).toString();
     if (url.isEmpty())
         return;
     emit open_requested(url);
@@ -82,14 +82,18 @@ void RecordSideBar::_on_history_item_clicked(QListWidgetItem *item)
 
 void RecordSideBar::_delete_history_entry(const QString &url)
 {
-    _save_history(records_without_row(_load_history(), url));
-    _refresh_history_panel();
+    if (RecordStore::history().remove_url(url))
+        _history_panel->remove_rows_of(url);
+    else
+        _refresh_history_panel();
 }
 
 void RecordSideBar::_delete_bookmark(const QString &url)
 {
-    _save_bookmarks(records_without_row(_load_bookmarks(), url));
-    _refresh_bookmarks_panel();
+    if (RecordStore::bookmarks().remove_url(url))
+        _bookmarks_panel->remove_rows_of(url);
+    else
+        _refresh_bookmarks_panel();
 }
 
 void RecordSideBar::_confirm_delete_all_history()

@@ -1,13 +1,15 @@
 // The history and bookmark panels beside a window's tabs: at most one shows
-// at a time, each read afresh from its file when opened. A click on a row
-// asks for its address to be opened; deleting a row or all rows rewrites
-// the file (all only after the user confirms). Trouble with a record file
+// at a time, each filled from its file's records when opened. A click on a
+// row asks for its address to be opened; deleting a row takes it from the
+// file and the open panel, deleting all rows empties the file (only after
+// the user confirms). Trouble with a record file
 // is passed on for the window to show.
 #pragma once
 
+#include "records/historyrows.h"
+
 #include <QObject>
 
-class QListWidgetItem;
 class QSplitter;
 
 namespace quorvel {
@@ -38,12 +40,13 @@ signals:
     void problem_noticed(const QString &message);
 
 private:
-    void _on_history_item_clicked(QListWidgetItem *item);
+    void _open_row(const QString &url);
     void _delete_history_entry(const QString &url);
     void _delete_bookmark(const QString &url);
     void _confirm_delete_all_history();
     void _confirm_delete_all_bookmarks();
 
+    HistoryRows _history_rows;
     RecordPanel *_history_panel = nullptr;
     RecordPanel *_bookmarks_panel = nullptr;
 };

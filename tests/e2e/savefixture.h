@@ -18,7 +18,9 @@ namespace savefixture {
 
 using namespace quorvel;
 
-enum class File { Settings, History, Bookmarks };
+// Visits is the history as the window writes it: one visit appended at a
+// time through the background writer, version k holding the first k visits.
+enum class File { Settings, History, Bookmarks, Visits };
 
 inline Settings settings_record(int version)
 {
@@ -53,8 +55,23 @@ inline RecordList records(File file, int version)
     return list;
 }
 
+inline nlohmann::ordered_json visit(int number)
+{
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["url"] = "https://visit.example/" + std::to_string(number);
+    entry["title"] = "visit " + std::to_string(number) + " \u00e9";
+    entry["time"] = "2024-05-01T10:20:30.123456";
+    return entry;
+}
+
 inline QByteArray bytes(File file, int version)
 {
+    if (file == File::Visits) {
+        RecordList list;
+        for (int number = 1; number <= version; ++number)
+            list.push_back(visit(number));
+        return serialize_records(list, platform_line_end());
+    }
     if (file == File::Settings)
         return format_settings(settings_record(version), platform_line_end());
     return serialize_records(records(file, version), platform_line_end());
@@ -68,6 +85,8 @@ inline std::optional<int> version_of(File file, const QByteArray &data)
                                                       /*allow_exceptions=*/false);
     if (parsed.is_discarded())
         return std::nullopt;
+    if (file == File::Visits)
+        return parsed.is_array() ? std::optional<int>(int(parsed.size())) : std::nullopt;
     std::string marker;
     if (file == File::Settings) {
         if (!parsed.is_object() || !parsed.contains("custom_url") || !parsed["custom_url"].is_string())

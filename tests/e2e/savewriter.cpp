@@ -1,14 +1,17 @@
 // Saves the user's files over and over, each save a new and longer version,
 // until it is killed: the subject of the interrupted-save test.
-//   quorvel_savewriter [--direct]
+//   quorvel_savewriter [--direct | --background | --visit-and-quit]
 // Runs on the data folder under XDG_DATA_HOME and goes on from the versions
 // it finds there. Before each round of saves it prints the round's version,
 // so the test knows how many saves were under way. --direct writes in place
 // (open, truncate, write in small pieces): the unsafe way, which the test
-// uses to show that it can see a torn file at all.
+// uses to show that it can see a torn file at all. --background appends one
+// visit per round to the history the way the window does, written by the
+// background writer. --visit-and-quit records one visit and ends at once.
 #include "core/datalocations.h"
 #include "settings/settingsfile.h"
 #include "records/recordfiles.h"
+#include "records/recordstore.h"
 #include "savefixture.h"
 
 #include <QCoreApplication>
@@ -49,15 +52,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const bool direct = app.arguments().contains(QStringLiteral("--direct"));
+    const bool background = app.arguments().contains(QStringLiteral("--background"));
     if (!init_data_locations(QCoreApplication::applicationDirPath()))
         return 1;
+    if (app.arguments().contains(QStringLiteral("--visit-and-quit"))) {
+        // Returning at once ends the program while the write is under way.
+        return queue_history_entry(QStringLiteral("https://quit.example/"), QStringLiteral("Quit"))
+            ? 0
+            : 1;
+    }
 
     const struct
     {
         File file;
         QString path;
     } files[] = {{File::Settings, data_locations().SETTINGS_PATH},
-                 {File::History, data_locations().HISTORY_PATH},
+                 {background ? File::Visits : File::History, data_locations().HISTORY_PATH},
                  {File::Bookmarks, data_locations().BOOKMARKS_PATH}};
     int version = 0;
     for (const auto &entry : files)
@@ -72,6 +82,15 @@ int main(int argc, char *argv[])
                 write_in_place(entry.path, savefixture::bytes(entry.file, version));
             } else if (entry.file == File::Settings) {
                 save_settings(savefixture::settings_record(version));
+            } else if (entry.file == File::Visits) {
+                // Version k of the history is its first k visits, whatever
+                // the round's number.
+                RecordStore &history = RecordStore::history();
+                history.append(savefixture::visit(int(history.records().size()) + 1));
+                // Now and then the writer catches up, as it does between
+                // visits in the window.
+                if (version % 8 == 0)
+                    history.wait_written();
             } else if (entry.file == File::History) {
                 _save_history(savefixture::records(entry.file, version));
             } else {

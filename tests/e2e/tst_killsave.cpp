@@ -25,14 +25,17 @@ private slots:
     {
         QTest::addColumn<bool>("in_place");
         QTest::addColumn<int>("kills");
-        QTest::newRow("atomic saves") << false << 150;
-        QTest::newRow("in-place saves (control)") << true << 60;
+        QTest::addColumn<bool>("background");
+        QTest::newRow("atomic saves") << false << 150 << false;
+        QTest::newRow("in-place saves (control)") << true << 60 << false;
+        QTest::newRow("visits written in the background") << false << 60 << true;
     }
 
     void killed_mid_save()
     {
         QFETCH(bool, in_place);
         QFETCH(int, kills);
+        QFETCH(bool, background);
 
         QTemporaryDir data;
         QVERIFY(data.isValid());
@@ -42,7 +45,7 @@ private slots:
             File file;
             QString path;
         } files[] = {{File::Settings, folder + QStringLiteral("/settings.json")},
-                     {File::History, folder + QStringLiteral("/history.json")},
+                     {background ? File::Visits : File::History, folder + QStringLiteral("/history.json")},
                      {File::Bookmarks, folder + QStringLiteral("/bookmarks.json")}};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
@@ -50,13 +53,16 @@ private slots:
         int saves_tried = 0;
         int torn = 0;
         int last_version[3] = {0, 0, 0};
-        QRandomGenerator random(20240611u + (in_place ? 1u : 0u));
+        QRandomGenerator random(20240611u + (in_place ? 1u : 0u) + (background ? 2u : 0u));
         for (int kill = 0; kill < kills; ++kill) {
             QProcess writer;
             writer.setProcessEnvironment(environment);
             writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            const QStringList arguments =
-                in_place ? QStringList{QStringLiteral("--direct")} : QStringList{};
+            QStringList arguments;
+            if (in_place)
+                arguments << QStringLiteral("--direct");
+            if (background)
+                arguments << QStringLiteral("--background");
             writer.start(QStringLiteral(QUORVEL_SAVEWRITER), arguments);
             QVERIFY2(writer.waitForStarted(10000), qPrintable(writer.errorString()));
             // Saving has begun once the first version is announced; the
@@ -98,6 +104,37 @@ private slots:
             QVERIFY2(torn > 0, "the check never saw the torn file an in-place save leaves");
         else
             QCOMPARE(torn, 0);
+    }
+
+    // The program ends right after a visit, its write still queued: the
+    // visit is in the file all the same.
+    void visitJustBeforeQuitIsKept()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString folder = data.filePath(QStringLiteral("Quorvel"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/history.json");
+        // Large enough that writing it takes a while.
+        QFile history(path);
+        QVERIFY(history.open(QIODevice::WriteOnly));
+        history.write(savefixture::bytes(File::Visits, 50000));
+        history.close();
+
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        writer.setProcessEnvironment(environment);
+        writer.start(QStringLiteral(QUORVEL_SAVEWRITER), {QStringLiteral("--visit-and-quit")});
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const auto parsed = nlohmann::ordered_json::parse(history.readAll());
+        QCOMPARE(parsed.size(), std::size_t(50001));
+        QCOMPARE(parsed.back()["url"].get<std::string>(), std::string("https://quit.example/"));
+        QCOMPARE(parsed[49999], savefixture::visit(50000));
     }
 };
 

@@ -6,7 +6,9 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "records/recordfiles.h"
+#include "records/recordlistmodel.h"
 #include "records/recordpanel.h"
+#include "records/recordrowdelegate.h"
 #include "records/recordsidebar.h"
 
 #include "loopbackserver.h"
@@ -14,11 +16,13 @@
 #include "recordfiletext.h"
 #include "tempdatadir.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -45,24 +49,29 @@ struct ShownRow
     QString text;    // the label's text as rendered, lines joined by "|"
 };
 
-QList<ShownRow> shown_rows(QListWidget *list)
+QList<ShownRow> shown_rows(QListView *list)
 {
     QList<ShownRow> rows;
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem *item = list->item(i);
-        auto *label = list->itemWidget(item)->findChild<QLabel *>();
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
         QTextDocument document;
-        document.setHtml(label->text());
+        document.setHtml(index.data(RecordListModel::HtmlRole).toString());
         QString text = document.toPlainText();
         text.replace(QChar(0x2028), QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char('|'));
-        rows.append({item->data(Qt::UserRole).toString(), text});
+        rows.append({index.data(Qt::UserRole).toString(), text});
     }
     return rows;
 }
 
-QPushButton *row_delete_button(QListWidget *list, int row)
+// Where a row's "✕" button is on screen.
+QRect row_delete_button(QListView *list, int row)
 {
-    return list->itemWidget(list->item(row))->findChild<QPushButton *>();
+    return RecordRowDelegate::delete_button_rect(list->visualRect(list->model()->index(row, 0)));
+}
+
+void click_row_delete_button(QListView *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row_delete_button(list, row).center());
 }
 
 } // namespace
@@ -126,7 +135,7 @@ private slots:
         const struct
         {
             RecordPanel *panel;
-            QListWidget *list;
+            QListView *list;
             const char *title;
         } panels[] = {{_browser->side_bar()->history_panel(), _browser->side_bar()->history_panel()->list(), "  Search History"},
                       {_browser->side_bar()->bookmarks_panel(), _browser->side_bar()->bookmarks_panel()->list(), "  Bookmarks"}};
@@ -146,28 +155,42 @@ private slots:
                                     "padding: 4px 12px;"));
             QCOMPARE(delete_all->cursor().shape(), Qt::PointingHandCursor);
             QCOMPARE(expected.list->styleSheet(),
-                     QStringLiteral("QListWidget { border: none; font-size: 13px; }"
-                                    "QListWidget::item { padding: 8px 10px; border-bottom: 1px "
-                                    "solid #e0e0e0; }QListWidget::item:hover { background: #f0f0f0; }"));
+                     QStringLiteral("QListView { border: none; font-size: 13px; }"
+                                    "QListView::item { padding: 8px 10px; border-bottom: 1px "
+                                    "solid #e0e0e0; }QListView::item:hover { background: #f0f0f0; }"));
             QCOMPARE(expected.list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
 
         _browser->side_bar()->_toggle_history_panel();
-        QCOMPARE(_browser->side_bar()->history_panel()->list()->count(), 1);
-        QListWidgetItem *item = _browser->side_bar()->history_panel()->list()->item(0);
-        QCOMPARE(item->sizeHint(), QSize(300, 60));
-        QWidget *row = _browser->side_bar()->history_panel()->list()->itemWidget(item);
-        QCOMPARE(row->layout()->contentsMargins(), QMargins(10, 6, 6, 6));
-        auto *label = row->findChild<QLabel *>();
-        QCOMPARE(label->textFormat(), Qt::RichText);
-        QVERIFY(label->wordWrap());
-        QCOMPARE(label->text(), QStringLiteral("<b>A</b><br><span style='color:gray;font-size:11px;'>")
-                                    + url("/a") + QStringLiteral("</span>"));
-        QPushButton *remove = row_delete_button(_browser->side_bar()->history_panel()->list(), 0);
-        QCOMPARE(remove->text(), QString(QChar(0x2715)));
-        QCOMPARE(remove->size(), QSize(28, 28));
-        QCOMPARE(remove->styleSheet(), QStringLiteral("border: none; color: #999; font-size: 14px;"));
-        QCOMPARE(remove->cursor().shape(), Qt::PointingHandCursor);
+        QListView *list = _browser->side_bar()->history_panel()->list();
+        QCOMPARE(list->model()->rowCount(), 1);
+        const QModelIndex item = list->model()->index(0, 0);
+        QCOMPARE(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), item), QSize(300, 60));
+        QCOMPARE(list->visualRect(item).height(), 60);
+        QCOMPARE(item.data(RecordListModel::HtmlRole).toString(),
+                 QStringLiteral("<b>A</b><br><span style='color:gray;font-size:11px;'>") + url("/a")
+                     + QStringLiteral("</span>"));
+        // The button keeps the row's right margin and its own size, and
+        // shows the pointing hand.
+        const QRect remove = row_delete_button(list, 0);
+        QCOMPARE(remove.size(), QSize(28, 28));
+        QCOMPARE(list->visualRect(item).right() - remove.right(), 6);
+        const auto move_to = [list](const QPoint &at) {
+            QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+        };
+        move_to(remove.center());
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        move_to(list->visualRect(item).topLeft() + QPoint(20, 10));
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::ArrowCursor);
+        // The "✕" is painted in #999: its darkest pixel is that gray.
+        const QImage shown = list->viewport()->grab(remove).toImage();
+        int darkest = 255;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+        QVERIFY2(std::abs(darkest - 0x99) <= 12, qPrintable(QString::number(darkest, 16)));
     }
 
     void historyPanelShowsEachAddressOnceNewestFirst()
@@ -203,7 +226,7 @@ private slots:
 
         // Deleting A's row removes every visit of A, keeps the rest, note
         // included; the click on the button does not open the row.
-        QTest::mouseClick(row_delete_button(_browser->side_bar()->history_panel()->list(), 0), Qt::LeftButton);
+        click_row_delete_button(_browser->side_bar()->history_panel()->list(), 0);
         QVERIFY(_browser->url_bar()->text() != QStringLiteral("https://a.example/"));
         const RecordList left = _load_history();
         QCOMPARE(left.size(), std::size_t(4));
@@ -211,7 +234,7 @@ private slots:
         QCOMPARE(urls_of(left),
                  (QStringList{"https://b.example/", "", "https://c.example/?x=1&y=<2>",
                               "https://m.example/"}));
-        QTRY_COMPARE(_browser->side_bar()->history_panel()->list()->count(), 3);
+        QTRY_COMPARE(_browser->side_bar()->history_panel()->list()->model()->rowCount(), 3);
         QCOMPARE(shown_rows(_browser->side_bar()->history_panel()->list()).first().address,
                  QStringLiteral("https://m.example/"));
     }
@@ -231,9 +254,9 @@ private slots:
                                      "Z2|https://z.example/"}));
 
         // Both records of Z go with one row's delete button.
-        QTest::mouseClick(row_delete_button(_browser->side_bar()->bookmarks_panel()->list(), 3), Qt::LeftButton);
+        click_row_delete_button(_browser->side_bar()->bookmarks_panel()->list(), 3);
         QCOMPARE(urls_of(_load_bookmarks()), (QStringList{"", "https://a.example/"}));
-        QTRY_COMPARE(_browser->side_bar()->bookmarks_panel()->list()->count(), 2);
+        QTRY_COMPARE(_browser->side_bar()->bookmarks_panel()->list()->model()->rowCount(), 2);
     }
 
     void clickingARowOpensItsAddress()
@@ -242,19 +265,19 @@ private slots:
         write_file(data_locations().BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
                                        + "\", \"title\": \"B\"}]");
         _browser->side_bar()->_toggle_bookmarks_panel();
-        QListWidget *list = _browser->side_bar()->bookmarks_panel()->list();
+        QListView *list = _browser->side_bar()->bookmarks_panel()->list();
         BrowserTab *tab = _browser->current_view();
 
         // A row without an address does nothing.
         QTRY_COMPARE(_browser->url_bar()->text(), QStringLiteral("about:home"));
-        const QRect empty_row = list->visualItemRect(list->item(0));
+        const QRect empty_row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty_row.topLeft() + QPoint(20, 10));
         QTest::qWait(300);
         QCOMPARE(_browser->url_bar()->text(), QStringLiteral("about:home"));
         QCOMPARE(tab->url().toString(), QStringLiteral("about:home"));
 
         QSignalSpy finished(tab, &QWebEngineView::loadFinished);
-        const QRect row = list->visualItemRect(list->item(1));
+        const QRect row = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(20, 10));
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
         QCOMPARE(tab->url().toString(), url("/b"));
@@ -284,7 +307,7 @@ private slots:
             _browser->side_bar()->_toggle_history_panel();
         else
             _browser->side_bar()->_toggle_bookmarks_panel();
-        QCOMPARE(panel->list()->count(), 2);
+        QCOMPARE(panel->list()->model()->rowCount(), 2);
 
         ModalAnswers answers;
         ModalAnswers::BoxSeen seen;
@@ -300,7 +323,7 @@ private slots:
         QCOMPARE(seen.buttons.size(), 2);
         QCOMPARE(seen.default_button, int(QMessageBox::No));
         QCOMPARE(read_file(path), yes ? QByteArray("[]") : before);
-        QCOMPARE(panel->list()->count(), yes ? 0 : 2);
+        QCOMPARE(panel->list()->model()->rowCount(), yes ? 0 : 2);
     }
 
     void openingOnePanelHidesTheOther()
@@ -312,15 +335,86 @@ private slots:
         QVERIFY(!history->isHidden() && bookmarks->isHidden());
         _browser->side_bar()->_toggle_bookmarks_panel();
         QVERIFY(history->isHidden() && !bookmarks->isHidden());
-        QCOMPARE(bookmarks->list()->count(), 0);
+        QCOMPARE(bookmarks->list()->model()->rowCount(), 0);
 
         // An open panel is a snapshot: a new bookmark shows after reopening.
         QVERIFY(_add_bookmark(url("/a"), QStringLiteral("A")));
-        QCOMPARE(bookmarks->list()->count(), 0);
+        QCOMPARE(bookmarks->list()->model()->rowCount(), 0);
         _browser->side_bar()->_toggle_bookmarks_panel();
         QVERIFY(history->isHidden() && bookmarks->isHidden());
         _browser->side_bar()->_toggle_bookmarks_panel();
-        QCOMPARE(bookmarks->list()->count(), 1);
+        QCOMPARE(bookmarks->list()->model()->rowCount(), 1);
+    }
+
+    void searchBoxFiltersRows_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList all = {"Other", "LINUX News", "Caf\u00e9 Menu"};
+        for (const bool history : {true, false}) {
+            const char *panel = history ? "history: " : "bookmarks: ";
+            const QStringList in_order = history ? all : QStringList{all[2], all[1], all[0]};
+            QTest::addRow("%sno accent finds the accent", panel) << history << "cafe" << QStringList{all[2]};
+            QTest::addRow("%scapitals and accent", panel) << history << "CAF\u00c9" << QStringList{all[2]};
+            QTest::addRow("%stwo words in any order", panel) << history << "news  linux" << QStringList{all[1]};
+            QTest::addRow("%sword of the address", panel) << history << "other.EXAMPLE" << QStringList{all[0]};
+            QTest::addRow("%sno match", panel) << history << "zzz" << QStringList{};
+            QTest::addRow("%sblank", panel) << history << "   " << in_order;
+        }
+    }
+    void searchBoxFiltersRows()
+    {
+        QFETCH(bool, history);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, titles);
+        QVERIFY(make_browser(true));
+        const QByteArray records = history_json({{url("/menu"), "Caf\u00e9 Menu"},
+                                                 {"https://news.example/linux", "LINUX News"},
+                                                 {"https://other.example/", "Other"}});
+        write_file(history ? data_locations().HISTORY_PATH : data_locations().BOOKMARKS_PATH, records);
+        RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
+        if (history)
+            _browser->side_bar()->_toggle_history_panel();
+        else
+            _browser->side_bar()->_toggle_bookmarks_panel();
+        QCOMPARE(panel->search_box()->placeholderText(),
+                 history ? QStringLiteral("Search history\u2026") : QStringLiteral("Search bookmarks\u2026"));
+        const auto shown_titles = [panel] {
+            QStringList shown;
+            for (const ShownRow &row : shown_rows(panel->list()))
+                shown << row.text.section(QLatin1Char('|'), 0, 0);
+            return shown;
+        };
+
+        panel->search_box()->setFocus();
+        QTest::keyClicks(panel->search_box(), typed);
+        QTRY_COMPARE(shown_titles(), titles);
+
+        // Escape empties the box and every row is back.
+        QTest::keyClick(panel->search_box(), Qt::Key_Escape);
+        QCOMPARE(panel->search_box()->text(), QString());
+        QCOMPARE(shown_titles().size(), 3);
+    }
+
+    // Deleting a row while the panel is filtered takes the row away from
+    // the filtered list and the file, and leaves the filter in place.
+    void deletingAFilteredRow()
+    {
+        QVERIFY(make_browser(true));
+        write_file(data_locations().HISTORY_PATH,
+                   history_json({{"https://a.example/1", "Alpha one"}, {"https://b.example/", "Beta"},
+                                 {"https://a.example/2", "Alpha two"}}));
+        RecordPanel *panel = _browser->side_bar()->history_panel();
+        _browser->side_bar()->_toggle_history_panel();
+        QTest::keyClicks(panel->search_box(), "alpha");
+        QTRY_COMPARE(panel->list()->model()->rowCount(), 2);
+        click_row_delete_button(panel->list(), 0);
+        QCOMPARE(shown_rows(panel->list()).size(), 1);
+        QCOMPARE(shown_rows(panel->list()).first().address, QStringLiteral("https://a.example/1"));
+        QCOMPARE(urls_of(_load_history()), (QStringList{"https://a.example/1", "https://b.example/"}));
+        QTest::keyClick(panel->search_box(), Qt::Key_Escape);
+        QCOMPARE(panel->list()->model()->rowCount(), 2);
     }
 
     void damagedFileIsReportedInTheStatusBar()
@@ -328,7 +422,7 @@ private slots:
         QVERIFY(make_browser(true));
         write_file(data_locations().HISTORY_PATH, "[{\"url\": ");
         _browser->side_bar()->_toggle_history_panel();
-        QCOMPARE(_browser->side_bar()->history_panel()->list()->count(), 0);
+        QCOMPARE(_browser->side_bar()->history_panel()->list()->model()->rowCount(), 0);
         QTRY_VERIFY2(_browser->statusBar()->currentMessage().contains(
                          QDir::toNativeSeparators(data_locations().HISTORY_PATH + ".bad")),
                      qPrintable(_browser->statusBar()->currentMessage()));

@@ -1,0 +1,274 @@
+#include "records/recordstore.h"
+
+#include "core/datalocations.h"
+#include "records/recordwriter.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+#include <mutex>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#else
+#include <QFileInfo>
+#endif
+
+namespace quorvel {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// What tells one version of a file from another without reading it.
+struct FileSignature
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modified_ns = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileSignature &other) const
+    {
+        return exists == other.exists && size == other.size && modified_ns == other.modified_ns
+            && inode == other.inode;
+    }
+    bool operator!=(const FileSignature &other) const { return !(*this == other); }
+
+    static FileSignature of(const QString &path)
+    {
+        FileSignature signature;
+#if defined(Q_OS_UNIX)
+        struct stat info{};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return signature;
+        signature.exists = true;
+        signature.size = info.st_size;
+        signature.modified_ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        signature.inode = info.st_ino;
+#else
+        const QFileInfo info(path);
+        if (!info.exists())
+            return signature;
+        signature.exists = true;
+        signature.size = info.size();
+        signature.modified_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+        return signature;
+    }
+};
+
+// The url as a panel row shows it: a record without a "url" string is
+// shown, and deleted, under the empty address.
+bool shown_under(const ordered_json &record, const std::string &url)
+{
+    if (!record.is_object())
+        return false;
+    const auto it = record.find("url");
+    if (it == record.end() || !it->is_string())
+        return url.empty();
+    return it->get_ref<const std::string &>() == url;
+}
+
+void remove_shown_under(RecordList &records, const std::string &url)
+{
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&url](const ordered_json &record) {
+                                     return shown_under(record, url);
+                                 }),
+                  records.end());
+}
+
+} // namespace
+
+// Shared between the GUI thread and the writer thread.
+struct RecordStore::FileState
+{
+    std::mutex mutex;
+    FileSignature written;
+    bool last_write_ok = true;
+};
+
+RecordStore &RecordStore::at(const QString &path)
+{
+    // Stores are never destroyed: the writer may still hold their copies
+    // while the program ends.
+    static QHash<QString, RecordStore *> stores;
+    RecordStore *&store = stores[path];
+    if (!store)
+        store = new RecordStore(path);
+    return *store;
+}
+
+RecordStore &RecordStore::history()
+{
+    return at(data_locations().HISTORY_PATH);
+}
+
+RecordStore &RecordStore::bookmarks()
+{
+    return at(data_locations().BOOKMARKS_PATH);
+}
+
+RecordStore::RecordStore(const QString &path) : _path(path), _state(std::make_shared<FileState>())
+{
+}
+
+void RecordStore::_refresh()
+{
+    // While a write is queued, the file is older than this copy by design.
+    if (_loaded && RecordWriter::instance().busy(_path))
+        return;
+    const FileSignature now = FileSignature::of(_path);
+    if (_loaded) {
+        std::lock_guard lock(_state->mutex);
+        if (now == _state->written)
+            return;
+    }
+    _records = load_record_file(_path);
+    ++_reloads;
+    // A file that is there but could not be read is read again next time,
+    // as it was before this copy existed: it may become readable.
+    _loaded = !record_file_blocked(_path);
+    if (!_loaded)
+        _records.clear();
+    _written_copy = std::make_shared<RecordList>(_records);
+    std::lock_guard lock(_state->mutex);
+    _state->written = FileSignature::of(_path);
+}
+
+const RecordList &RecordStore::records()
+{
+    _refresh();
+    return _records;
+}
+
+void RecordStore::_queue_write(std::function<void(RecordList &)> change)
+{
+    std::shared_ptr<RecordList> copy = _written_copy;
+    std::shared_ptr<FileState> state = _state;
+    const QString path = _path;
+    RecordWriter::instance().enqueue(
+        path, [copy, change] { change(*copy); },
+        [copy, state, path] {
+            const bool written = save_record_file(path, *copy);
+            std::lock_guard lock(state->mutex);
+            state->last_write_ok = written;
+            if (written)
+                state->written = FileSignature::of(path);
+        });
+}
+
+bool RecordStore::append(ordered_json record)
+{
+    _refresh();
+    if (!_loaded)
+        return false;
+    _records.push_back(record);
+    _queue_write([record = std::move(record)](RecordList &copy) { copy.push_back(record); });
+    return true;
+}
+
+bool RecordStore::remove_url(const QString &url)
+{
+    _refresh();
+    if (!_loaded)
+        return false;
+    const std::string text = url.toStdString();
+    remove_shown_under(_records, text);
+    ++_reloads;
+    _queue_write([text](RecordList &copy) { remove_shown_under(copy, text); });
+    return true;
+}
+
+bool RecordStore::replace(const RecordList &records)
+{
+    // The whole new list supersedes whatever changes are still queued.
+    RecordWriter::instance().drop(_path);
+    const bool written = save_record_file(_path, records);
+    if (!written) {
+        _loaded = false; // read the file again, whatever it now holds
+        ++_reloads;
+        return false;
+    }
+    _records = records;
+    ++_reloads;
+    _written_copy = std::make_shared<RecordList>(_records);
+    _loaded = true;
+    std::lock_guard lock(_state->mutex);
+    _state->written = FileSignature::of(_path);
+    _state->last_write_ok = true;
+    return true;
+}
+
+bool RecordStore::wait_written()
+{
+    RecordWriter::instance().wait_for(_path);
+    std::lock_guard lock(_state->mutex);
+    return _state->last_write_ok;
+}
+
+// The file-level functions every caller has always used, now answered from
+// the stores.
+
+RecordList _load_history()
+{
+    return RecordStore::history().records();
+}
+
+bool _save_history(const RecordList &entries)
+{
+    return RecordStore::history().replace(entries);
+}
+
+namespace {
+
+ordered_json history_entry(const QString &url, const QString &title)
+{
+    ordered_json entry = ordered_json::object();
+    entry["url"] = url.toStdString();
+    entry["title"] = title.toStdString();
+    entry["time"] = current_record_time().toStdString();
+    return entry;
+}
+
+} // namespace
+
+bool queue_history_entry(const QString &url, const QString &title)
+{
+    return RecordStore::history().append(history_entry(url, title));
+}
+
+// Waits for the write, so that what it returns is true.
+bool _add_history_entry(const QString &url, const QString &title)
+{
+    RecordStore &store = RecordStore::history();
+    return store.append(history_entry(url, title)) && store.wait_written();
+}
+
+RecordList _load_bookmarks()
+{
+    return RecordStore::bookmarks().records();
+}
+
+bool _save_bookmarks(const RecordList &bookmarks)
+{
+    return RecordStore::bookmarks().replace(bookmarks);
+}
+
+bool _add_bookmark(const QString &url, const QString &title)
+{
+    RecordStore &store = RecordStore::bookmarks();
+    for (const auto &bookmark : store.records()) {
+        if (record_has_url(bookmark, url))
+            return true; // already there: the file is not even rewritten
+    }
+    ordered_json bookmark = ordered_json::object();
+    bookmark["url"] = url.toStdString();
+    bookmark["title"] = title.toStdString();
+    return store.append(std::move(bookmark)) && store.wait_written();
+}
+
+} // namespace quorvel

@@ -1,0 +1,122 @@
+#include "records/recordwriter.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+void write_everything_queued()
+{
+    RecordWriter::instance().wait_all();
+}
+
+} // namespace
+
+RecordWriter &RecordWriter::instance()
+{
+    static RecordWriter writer;
+    return writer;
+}
+
+RecordWriter::~RecordWriter()
+{
+    // Still-queued visits are written, not dropped: the user saw them happen.
+    {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _queue.empty() && !_running; });
+        _stopping = true;
+    }
+    _changed.notify_all();
+    if (_thread.joinable())
+        _thread.join();
+}
+
+void RecordWriter::enqueue(const QString &path, std::function<void()> change,
+                           std::function<void()> write)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (!_thread.joinable()) {
+            _thread = std::thread(&RecordWriter::_run, this);
+            // Before the application object (and with it the event loop that
+            // reports trouble) goes away, the last visit is on disk.
+            if (QCoreApplication::instance())
+                qAddPostRoutine(write_everything_queued);
+        }
+        _queue.push_back({path, std::move(change), std::move(write)});
+    }
+    _changed.notify_all();
+}
+
+bool RecordWriter::_has_work_for(const QString &path) const
+{
+    if (_running && _running_path == path)
+        return true;
+    return std::any_of(_queue.begin(), _queue.end(),
+                       [&path](const Job &job) { return job.path == path; });
+}
+
+bool RecordWriter::busy(const QString &path)
+{
+    std::lock_guard lock(_mutex);
+    return _has_work_for(path);
+}
+
+void RecordWriter::wait_for(const QString &path)
+{
+    if (std::this_thread::get_id() == _thread.get_id())
+        return;
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this, &path] { return !_has_work_for(path); });
+}
+
+void RecordWriter::drop(const QString &path)
+{
+    std::unique_lock lock(_mutex);
+    _queue.erase(std::remove_if(_queue.begin(), _queue.end(),
+                                [&path](const Job &job) { return job.path == path; }),
+                 _queue.end());
+    if (std::this_thread::get_id() == _thread.get_id())
+        return;
+    _changed.wait(lock, [this, &path] { return !(_running && _running_path == path); });
+}
+
+void RecordWriter::wait_all()
+{
+    if (std::this_thread::get_id() == _thread.get_id())
+        return;
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return _queue.empty() && !_running; });
+}
+
+void RecordWriter::_run()
+{
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _changed.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        if (_queue.empty())
+            return; // stopping, and nothing is left to write
+        Job job = std::move(_queue.front());
+        _queue.pop_front();
+        _running = true;
+        _running_path = job.path;
+        lock.unlock();
+        job.change();
+        lock.lock();
+        const bool more_for_path = std::any_of(
+            _queue.begin(), _queue.end(), [&job](const Job &next) { return next.path == job.path; });
+        if (!more_for_path) {
+            lock.unlock();
+            job.write();
+            lock.lock();
+        }
+        _running = false;
+        _running_path.clear();
+        _changed.notify_all();
+    }
+}
+
+} // namespace quorvel

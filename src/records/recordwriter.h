@@ -1,0 +1,62 @@
+// The one background thread that writes record files, so that a visit never
+// waits for a whole history to be serialised and synced to disk. Work for a
+// file runs in the order it was queued; changes queued while an earlier
+// write is under way are applied together and written once. Everything
+// queued is written before the program ends.
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace quorvel {
+
+class RecordWriter final
+{
+public:
+    static RecordWriter &instance();
+    ~RecordWriter();
+    RecordWriter(const RecordWriter &) = delete;
+    RecordWriter &operator=(const RecordWriter &) = delete;
+
+    // Runs `change` on the writer thread after everything queued before it;
+    // once no later change for `path` is waiting, runs that change's `write`.
+    void enqueue(const QString &path, std::function<void()> change, std::function<void()> write);
+
+    // True while anything for `path` is queued or running.
+    bool busy(const QString &path);
+    // Returns once nothing for `path` is queued or running. A no-op on the
+    // writer thread itself, whose own write is what a caller there waits on.
+    void wait_for(const QString &path);
+    // Drops what is queued for `path` and waits for what is running.
+    void drop(const QString &path);
+    // Returns once everything queued has been written.
+    void wait_all();
+
+private:
+    RecordWriter() = default;
+
+    struct Job
+    {
+        QString path;
+        std::function<void()> change;
+        std::function<void()> write;
+    };
+
+    void _run();
+    bool _has_work_for(const QString &path) const;
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<Job> _queue;
+    QString _running_path;
+    bool _running = false;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+} // namespace quorvel

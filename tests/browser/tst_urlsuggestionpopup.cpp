@@ -1,0 +1,141 @@
+// Suggestions under the URL bar in the real window, driven with real key
+// presses: what shows while typing, choosing with the arrow keys, Enter and
+// Escape, and private tabs.
+#include "core/datalocations.h"
+#include "browser/addressinput.h"
+#include "browser/browser.h"
+#include "browser/browsertab.h"
+#include "browser/urlsuggestionpopup.h"
+
+#include "loopbackserver.h"
+#include "recordfiletext.h"
+#include "tempdatadir.h"
+#include "webtest.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace recordtest;
+
+class TestUrlSuggestionPopup : public QObject
+{
+    Q_OBJECT
+
+    LoopbackServer _server;
+    std::unique_ptr<TempDataDir> _data;
+    std::unique_ptr<QWebEngineProfile> _profile;
+    std::unique_ptr<Browser> _browser;
+
+    QString url(const char *path) const { return _server.url(QString::fromLatin1(path)).toString(); }
+
+    QListWidget *popup() const { return _browser->findChild<UrlSuggestionPopup *>()->list(); }
+
+    QStringList shown() const
+    {
+        QStringList urls;
+        for (int i = 0; i < popup()->count(); ++i)
+            urls << popup()->item(i)->data(Qt::UserRole).toString();
+        return urls;
+    }
+
+    // A window with a visited café page, a bookmarked menu page and a page
+    // visited often, a page with a longer address; the URL bar focused and
+    // empty.
+    bool make_browser()
+    {
+        write_file(data_locations().HISTORY_PATH,
+                   history_json({{url("/often"), "Often"}, {url("/cafe"), "Caf\u00e9 de Flore"},
+                                 {url("/often"), "Often"}, {url("/typed-page"), "Longer"}}));
+        write_file(data_locations().BOOKMARKS_PATH, history_json({{url("/menu"), "Caf\u00e9 menu"}}));
+        _browser = std::make_unique<Browser>(
+            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            url("/search?q={}"), _profile.get(), true);
+        _browser->show();
+        if (!QTest::qWaitForWindowExposed(_browser.get()))
+            return false;
+        _browser->activateWindow();
+        _browser->url_bar()->setFocus();
+        _browser->url_bar()->clear();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_server.listen());
+        _server.route("*", "<html><head><title>Page</title></head><body>x</body></html>");
+    }
+    void init()
+    {
+        _data = std::make_unique<TempDataDir>();
+        _profile = std::make_unique<QWebEngineProfile>();
+    }
+    void cleanup()
+    {
+        _browser.reset();
+        _profile.reset();
+        _data.reset();
+    }
+
+    void typingShowsBookmarksThenHistory()
+    {
+        QVERIFY(make_browser());
+        QTest::keyClicks(_browser->url_bar(), "cafe");
+        QTRY_VERIFY(popup()->isVisible());
+        QCOMPARE(shown(), (QStringList{url("/menu"), url("/cafe")}));
+        QTest::keyClicks(_browser->url_bar(), " flore");
+        QTRY_COMPARE(shown(), QStringList{url("/cafe")});
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Escape);
+        QVERIFY(!popup()->isVisible());
+        QCOMPARE(_browser->url_bar()->text(), QStringLiteral("cafe flore"));
+    }
+
+    void enterOpensTheChosenSuggestion()
+    {
+        QVERIFY(make_browser());
+        QTest::keyClicks(_browser->url_bar(), "CAF");
+        QTRY_COMPARE(shown().size(), 2);
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Down);
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Down);
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Up);
+        QCOMPARE(popup()->currentRow(), 0);
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Down);
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Return);
+        QVERIFY(!popup()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(_browser->current_view()->url().toString(), url("/cafe"), 10000);
+    }
+
+    // Nothing chosen: Enter does what it always did with the typed text.
+    void enterWithoutChoiceOpensWhatWasTyped()
+    {
+        QVERIFY(make_browser());
+        // A longer address is offered; the typed one is what opens.
+        const QString typed = url("/typed").mid(int(qstrlen("http://")));
+        QTest::keyClicks(_browser->url_bar(), typed);
+        QTRY_VERIFY(popup()->isVisible());
+        QCOMPARE(shown(), QStringList{url("/typed-page")});
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Return);
+        QVERIFY(!popup()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(_browser->current_view()->url().toString(),
+                                  address_for_input(typed, QString()), 10000);
+    }
+
+    void privateTabGetsNoHistory()
+    {
+        QVERIFY(make_browser());
+        _browser->_add_private_tab();
+        _browser->url_bar()->setFocus();
+        _browser->url_bar()->clear();
+        QTest::keyClicks(_browser->url_bar(), "caf");
+        QTRY_VERIFY(popup()->isVisible());
+        QCOMPARE(shown(), QStringList{url("/menu")});
+    }
+};
+
+QTEST_MAIN(TestUrlSuggestionPopup)
+#include "tst_urlsuggestionpopup.moc"
