@@ -230,8 +230,9 @@ private slots:
         _server.clearRequests();
         _start({});
         QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
-        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 1, 30000);
-        QCOMPARE(_session_addresses().front(), std::string("about:home"));
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses()
+                                     == std::vector<std::string>{"about:home"},
+                                 30000);
         QCOMPARE(_server.requests().size(), 0);
     }
 
