@@ -298,8 +298,8 @@ void Browser::open_addresses(const QStringList &targets)
     }
     if (!last && (targets.isEmpty() || _tabs->count() == 0))
         add_tab();
-    if (isMinimized())
-        showMaximized();
+    // Back to the size it had before it was minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }

@@ -96,10 +96,10 @@ SessionRecord SessionStore::snapshot() const
         // A private tab that is current stands for the ordinary one before it.
         if (index <= current)
             record.current = int(record.tabs.size());
-        record.tabs.append({tab->address().toString(), tab->shown_title()});
+        record.tabs.append({tab->address().toString(QUrl::FullyEncoded), tab->shown_title()});
     }
     for (const QUrl &address : _window->closed_ordinary_tabs())
-        record.closed.append(address.toString());
+        record.closed.append(address.toString(QUrl::FullyEncoded));
     record.settled = _running.isValid() && _running.elapsed() >= SESSION_SETTLE_SECONDS * 1000;
     return record;
 }
