@@ -54,14 +54,16 @@ SessionStore::SessionStore(Browser *window, const QString &path, QObject *parent
     // Once past its first seconds the run says so in the file: a crash
     // after that is no crash loop.
     _settle_timer.setSingleShot(true);
-    _settle_timer.setInterval(SESSION_SETTLE_SECONDS * 1000 + 100);
-    connect(&_settle_timer, &QTimer::timeout, this, &SessionStore::save_now);
+    _settle_timer.setInterval(SESSION_SETTLE_SECONDS * 1000);
+    connect(&_settle_timer, &QTimer::timeout, this, [this] {
+        _settled = true;
+        save_now();
+    });
     connect(window, &Browser::session_changed, this, &SessionStore::_schedule_save);
 }
 
 void SessionStore::begin(const PreviousSession &previous)
 {
-    _running.start();
     if (!previous.set_aside_path.isEmpty()) {
         _window->statusBar()->showMessage(
             QStringLiteral("The session file could not be read. It was kept as %1.")
@@ -100,7 +102,7 @@ SessionRecord SessionStore::snapshot() const
     }
     for (const QUrl &address : _window->closed_ordinary_tabs())
         record.closed.append(address.toString(QUrl::FullyEncoded));
-    record.settled = _running.isValid() && _running.elapsed() >= SESSION_SETTLE_SECONDS * 1000;
+    record.settled = _settled;
     return record;
 }
 

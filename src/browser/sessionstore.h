@@ -8,7 +8,6 @@
 
 #include "core/sessionrecord.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -58,8 +57,9 @@ private:
     Browser *const _window;
     const QString _path;
     QTimer _save_timer;
+    // Once it fires, the run is past its first seconds.
     QTimer _settle_timer;
-    QElapsedTimer _running;
+    bool _settled = false;
     // While a restore is offered the file keeps the offered session, so a
     // crash before the answer offers it again.
     bool _holding = false;
