@@ -11,10 +11,13 @@
 #include <QThread>
 #include <QTimer>
 
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_UNIX)
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#elif defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
 
@@ -78,18 +81,51 @@ QString instance_socket_name(const QString &data_dir)
 SingleInstance::SingleInstance(const QString &data_dir, QObject *parent)
     : QObject(parent),
       _socket_name(instance_socket_name(data_dir)),
-      _lock(QDir(data_dir).filePath(QStringLiteral("instance.lock")))
+      _lock_path(QDir(data_dir).filePath(QStringLiteral("instance.lock")))
 {
-    // Only a dead owner makes the lock stale, never its age: a browser may
-    // run for weeks.
-    _lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+#if defined(Q_OS_UNIX)
+    if (_lock_fd >= 0)
+        ::close(_lock_fd);
+#endif
+}
+
+bool SingleInstance::_take_lock(bool *held_elsewhere)
+{
+    *held_elsewhere = false;
+#if defined(Q_OS_UNIX)
+    // An advisory lock of the kernel, not a lock file's contents: nothing
+    // to sync to disk on every start, and nothing stale after a crash.
+    const int fd = ::open(QFile::encodeName(_lock_path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *held_elsewhere = errno == EWOULDBLOCK;
+        ::close(fd);
+        return false;
+    }
+    _lock_fd = fd;
+    return true;
+#else
+    _lock = std::make_unique<QLockFile>(_lock_path);
+    // Only a dead owner makes the lock stale, never its age: a browser may
+    // run for weeks.
+    _lock->setStaleLockTime(0);
+    if (_lock->tryLock(0))
+        return true;
+    *held_elsewhere = _lock->error() == QLockFile::LockFailedError;
+    return false;
+#endif
+}
 
 SingleInstance::Role SingleInstance::claim()
 {
-    if (_lock.tryLock(0)) {
+    bool held_elsewhere = false;
+    if (_take_lock(&held_elsewhere)) {
         _role = Role::Primary;
         // Holding the lock, this process owns the name: a socket file that
         // is there was left by a run that died.
@@ -103,7 +139,7 @@ SingleInstance::Role SingleInstance::claim()
                      qPrintable(_server->errorString()));
         return _role;
     }
-    _role = _lock.error() == QLockFile::LockFailedError ? Role::Secondary : Role::Alone;
+    _role = held_elsewhere ? Role::Secondary : Role::Alone;
     return _role;
 }
 

@@ -1,15 +1,17 @@
-// One running program per data folder. The first start takes a lock file in
-// the data folder for as long as it runs and listens on a local socket
-// named after that folder; a later start finds the lock taken and hands its
-// addresses over the socket instead of starting a second browser on the
-// same files. The lock notices an owner that died (a crash leaves it
-// behind), and the new owner replaces the socket file such a run left.
+// One running program per data folder. The first start takes a lock on a
+// file in the data folder for as long as it runs and listens on a local
+// socket named after that folder; a later start finds the lock taken and
+// hands its addresses over the socket instead of starting a second browser
+// on the same files. The lock dies with its owner (on Unix it is the
+// kernel's, released when the process ends however it ends), and the new
+// owner replaces the socket file a crashed run left.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QLockFile>
+#include <QString>
 #include <QObject>
 #include <QStringList>
 
@@ -58,8 +60,17 @@ private:
     void _read(QLocalSocket *socket);
     void _finish(QLocalSocket *socket);
 
+    // Whether this process now holds the folder's lock; false when another
+    // does, with `*held_elsewhere` saying which (false: no lock possible).
+    bool _take_lock(bool *held_elsewhere);
+
     const QString _socket_name;
-    QLockFile _lock;
+    const QString _lock_path;
+#if defined(Q_OS_UNIX)
+    int _lock_fd = -1;
+#else
+    std::unique_ptr<QLockFile> _lock;
+#endif
     Role _role = Role::Alone;
     QLocalServer *_server = nullptr;
     QList<QStringList> _requests;

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
@@ -15,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -168,16 +169,19 @@ private slots:
     void crashedRunIsReplaced()
     {
         QTemporaryDir data;
-        // The lock of a process that has ended, and its socket file.
-        QProcess ended;
-        ended.start(QStringLiteral("true"));
-        QVERIFY(ended.waitForFinished(10000));
-        const qint64 dead_pid = ended.processId() ? ended.processId() : 999999;
-        QFile lock(data.filePath(QStringLiteral("instance.lock")));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(dead_pid) + "\n" + QCoreApplication::applicationName().toUtf8()
-                   + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        lock.close();
+        // Another process holds the lock, then is killed: its lock goes
+        // with it, its socket file stays.
+        const QString lock = data.filePath(QStringLiteral("instance.lock"));
+        QProcess owner;
+        // The shell takes the lock on its descriptor and becomes the sleep.
+        owner.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec 9>\"$0\" && flock -n 9 && exec sleep 60"), lock});
+        QVERIFY(owner.waitForStarted(10000));
+        QTRY_VERIFY(QFileInfo::exists(lock));
+        QTRY_COMPARE(SingleInstance(data.path()).claim(), SingleInstance::Role::Secondary);
+        owner.kill();
+        QVERIFY(owner.waitForFinished(10000));
         QVERIFY(leave_dead_socket(instance_socket_name(data.path())));
 
         SingleInstance restarted(data.path());
@@ -194,14 +198,16 @@ private slots:
         // The lock is held but nothing answers (a hung owner): the second
         // start gives up within its time instead of waiting for ever.
         QTemporaryDir data;
-        QLockFile held(data.filePath(QStringLiteral("instance.lock")));
-        QVERIFY(held.tryLock(0));
+        const int held = ::open(QFile::encodeName(data.filePath(QStringLiteral("instance.lock"))),
+                                O_RDWR | O_CREAT, 0600);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
         SingleInstance second(data.path());
         QCOMPARE(second.claim(), SingleInstance::Role::Secondary);
         QElapsedTimer took;
         took.start();
         QVERIFY(!second.hand_over({"a.test"}, 300));
         QVERIFY(took.elapsed() < 5000);
+        ::close(held);
     }
 };
 
