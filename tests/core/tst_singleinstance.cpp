@@ -176,10 +176,12 @@ private slots:
         // The shell takes the lock on its descriptor and becomes the sleep.
         owner.start(QStringLiteral("sh"),
                     {QStringLiteral("-c"),
-                     QStringLiteral("exec 9>\"$0\" && flock -n 9 && exec sleep 60"), lock});
+                     QStringLiteral("exec 9>\"$0\" && flock 9 && echo locked && exec sleep 60"),
+                     lock});
         QVERIFY(owner.waitForStarted(10000));
-        QTRY_VERIFY(QFileInfo::exists(lock));
-        QTRY_COMPARE(SingleInstance(data.path()).claim(), SingleInstance::Role::Secondary);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += owner.readAllStandardOutput()).contains("locked"), 20000);
+        QCOMPARE(SingleInstance(data.path()).claim(), SingleInstance::Role::Secondary);
         owner.kill();
         QVERIFY(owner.waitForFinished(10000));
         QVERIFY(leave_dead_socket(instance_socket_name(data.path())));
