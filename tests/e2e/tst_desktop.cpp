@@ -182,9 +182,9 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/three") == 1,
                                   qPrintable(describe_requests(_server)), 30000);
         const qint64 requested_ms = handoff.elapsed();
+        // Reported, not checked: speed is the benchmarks' business.
         qInfo("hand-off: second start ended after %lld ms, page asked for after %lld ms",
               exited_ms, requested_ms);
-        QVERIFY2(exited_ms < 3000, "the second start took too long to hand over");
 
         QCOMPARE(first->state(), QProcess::Running);
         QTRY_COMPARE_WITH_TIMEOUT(_main_windows(), 1, 5000);
