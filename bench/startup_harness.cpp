@@ -1,16 +1,20 @@
 // Quorvel's start-up, timed: the same sequence as run_quorvel (data
 // locations, Chromium flags, application object, named profile and its
 // download handler, settings, cookie policy and user agent, ad blocker,
-// main window shown maximised),
+// the command line and the single-instance check, the previous session,
+// main window shown maximised with its session store),
 // step for step, plus one thing the program does not do: when the first
 // tab has finished loading, it prints "loaded" and quits. Launched by
 // bench_startup, which times it from launch to that line.
 #include "blocker/easylist.h"
 #include "core/datalocations.h"
 #include "settings/settingsfile.h"
+#include "app/launch.h"
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/sessionstore.h"
+#include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
 
 #include <QApplication>
@@ -27,6 +31,10 @@ int main(int argc, char *argv[])
     init_data_locations(executable_dir(argv[0]));
     prepare_process();
     QApplication app(argc, argv);
+    const CommandLine command_line = read_command_line(argc, argv);
+    SingleInstance instance(data_locations().DATA_DIR);
+    if (hand_over_if_running(instance, command_line))
+        return 1;
     name_application();
 
     QString user_agent;
@@ -40,9 +48,12 @@ int main(int argc, char *argv[])
 
     apply_start_settings(profile, values, user_agent);
 
+    const PreviousSession previous = read_previous_session(session_path());
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history,
-                   named.downloads);
+                   named.downloads, wants_home_tab(previous, command_line));
+    SessionStore session(&window, session_path());
+    open_start_tabs(window, session, previous, command_line, instance);
     window.showMaximized();
 
     auto *first = qobject_cast<BrowserTab *>(window.tabs()->widget(0));
@@ -51,5 +62,7 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         app.quit();
     });
-    return app.exec();
+    const int status = app.exec();
+    session.end_cleanly();
+    return status;
 }

@@ -1,10 +1,13 @@
 #include "app/startup.h"
 
+#include "app/launch.h"
 #include "blocker/easylist.h"
 #include "core/datalocations.h"
 #include "core/qtcompat.h"
 #include "settings/settingsdialog.h"
 #include "browser/browser.h"
+#include "browser/sessionstore.h"
+#include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
 #include "search/searchengines.h"
 
@@ -130,9 +133,17 @@ void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &valu
 int run_quorvel(int argc, char *argv[])
 {
     const bool data_dir_ready = init_data_locations(executable_dir(argv[0]));
+    if (const std::optional<int> answered = answer_usage_or_version(argc, argv))
+        return *answered;
 
     prepare_process();
     QApplication app(argc, argv);
+    // Before the web profile and the filter list: a second start only
+    // hands its addresses to the running program.
+    const CommandLine command_line = read_command_line(argc, argv);
+    SingleInstance instance(data_locations().DATA_DIR);
+    if (const std::optional<int> handed = hand_over_if_running(instance, command_line))
+        return *handed;
     name_application();
     if (!data_dir_ready) {
         QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
@@ -152,12 +163,16 @@ int run_quorvel(int argc, char *argv[])
 
     apply_start_settings(profile, values, user_agent);
 
+    const PreviousSession previous = read_previous_session(session_path());
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history,
-                   named.downloads);
+                   named.downloads, wants_home_tab(previous, command_line));
+    SessionStore session(&window, session_path());
+    open_start_tabs(window, session, previous, command_line, instance);
     window.showMaximized();
     const int status = app.exec();
     window._finish_pending_prints();
+    session.end_cleanly();
     return status;
 }
 

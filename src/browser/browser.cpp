@@ -5,6 +5,7 @@
 #include "browser/browsertab.h"
 #include "browser/findbar.h"
 #include "browser/printcommand.h"
+#include "browser/launchaddress.h"
 #include "browser/opensettings.h"
 #include "browser/tabsettings.h"
 #include "browser/urlsuggestionpopup.h"
@@ -22,6 +23,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,7 +33,7 @@ namespace quorvel {
 
 Browser::Browser(const QString &search_engine, const QString &experience, bool disable_ai,
                  bool block_promos, const QString &custom_url, QWebEngineProfile *profile,
-                 bool enable_history, DownloadManager *downloads)
+                 bool enable_history, DownloadManager *downloads, bool open_home_tab)
     : _downloads(downloads)
 {
     setWindowTitle(QStringLiteral("Quorvel"));
@@ -48,6 +50,7 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     _background_tabs = std::make_unique<BackgroundTabs>(_tabs);
     connect(_tabs, &QTabWidget::tabCloseRequested, this, &Browser::close_tab);
     connect(_tabs, &QTabWidget::currentChanged, this, &Browser::on_tab_changed);
+    connect(_tabs->tabBar(), &QTabBar::tabMoved, this, &Browser::session_changed);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(_tabs);
@@ -73,8 +76,10 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     setStatusBar(new QStatusBar);
 
     _closed_tabs.clear();
+    _closed_private.clear();
     _make_shortcuts();
-    add_tab();
+    if (open_home_tab)
+        add_tab();
 }
 
 Browser::~Browser() = default;
@@ -169,9 +174,14 @@ void Browser::_make_shortcuts()
 void Browser::_connect_tab(BrowserTab *tab)
 {
     connect(tab, &QWebEngineView::titleChanged, this,
-            [this, tab](const QString &title) { update_tab_title(tab, title); });
-    connect(tab, &QWebEngineView::urlChanged, this,
-            [this, tab](const QUrl &url) { update_url_bar(tab, url); });
+            [this, tab](const QString &title) {
+                update_tab_title(tab, title);
+                emit session_changed();
+            });
+    connect(tab, &QWebEngineView::urlChanged, this, [this, tab](const QUrl &url) {
+        update_url_bar(tab, url);
+        emit session_changed();
+    });
     connect(tab, &QWebEngineView::loadProgress, this, &Browser::_on_load_progress);
     connect(tab, &QWebEngineView::iconChanged, this,
             [this, tab](const QIcon &icon) { _update_tab_icon(tab, icon); });
@@ -196,6 +206,7 @@ BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
         _visits->follow(tab);
     const int index = _tabs->addTab(tab, QStringLiteral("New Tab"));
     _tabs->setCurrentIndex(index);
+    emit session_changed();
     return tab;
 }
 
@@ -238,11 +249,14 @@ void Browser::close_tab(int index)
     auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index));
     if (!tab)
         return;
-    const QUrl url = tab->url();
-    if (url.isValid() && !is_placeholder_address(url.toString()))
+    const QUrl url = tab->address();
+    if (url.isValid() && !is_placeholder_address(url.toString())) {
         _closed_tabs.append(url);
+        _closed_private.append(tab->_is_private);
+    }
     _tabs->removeTab(index);
     tab->deleteLater();
+    emit session_changed();
 }
 
 void Browser::_close_current_tab()
@@ -254,7 +268,47 @@ void Browser::_reopen_closed_tab()
 {
     if (_closed_tabs.isEmpty())
         return;
+    _closed_private.removeLast();
     add_tab(_closed_tabs.takeLast());
+}
+
+QList<QUrl> Browser::closed_ordinary_tabs() const
+{
+    QList<QUrl> ordinary;
+    for (qsizetype at = 0; at < _closed_tabs.size(); ++at) {
+        if (!_closed_private.at(at))
+            ordinary.append(_closed_tabs.at(at));
+    }
+    return ordinary;
+}
+
+void Browser::set_closed_tabs(const QList<QUrl> &closed)
+{
+    _closed_tabs = closed;
+    _closed_private = QList<bool>(closed.size(), false);
+    emit session_changed();
+}
+
+void Browser::open_addresses(const QStringList &targets)
+{
+    BrowserTab *last = nullptr;
+    for (const QString &target : targets) {
+        const QString address = address_for_launch_target(target, _search.search_url);
+        if (!address.isEmpty())
+            last = add_tab(QUrl(address));
+    }
+    if (!last && (targets.isEmpty() || _tabs->count() == 0))
+        add_tab();
+    // Back to the size it had before it was minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void Browser::show_bar(QWidget *bar)
+{
+    if (auto *layout = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))
+        layout->insertWidget(0, bar);
 }
 
 BrowserTab *Browser::current_view() const
@@ -290,8 +344,10 @@ void Browser::on_tab_changed(int index)
         setWindowTitle(QStringLiteral("Quorvel"));
         _update_zoom_label();
         tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+        tab->load_deferred();
     }
     _background_tabs->_background_pass(index);
+    emit session_changed();
 }
 
 void Browser::update_tab_title(BrowserTab *view, const QString &title)

@@ -1,6 +1,8 @@
 // The main window: a row of tabs around the web view, one toolbar with the
 // URL bar, the find bar, the history and bookmark side bar and a status
-// bar. Everything that shapes it is fixed when it is built.
+// bar. Everything that shapes it is fixed when it is built. It tells when
+// what a session keeps (its ordinary tabs, the current one, the closed
+// tabs) may have changed.
 #pragma once
 
 #include "browser/printcommand.h"
@@ -35,11 +37,12 @@ class Browser final : public QMainWindow
 public:
     using SaveFileDialog = PrintCommand::SaveFileDialog;
 
-    // `custom_url` null means none.
+    // `custom_url` null means none. Without `open_home_tab` the window
+    // starts with no tab; the caller adds them.
     Browser(const QString &search_engine, const QString &experience, bool disable_ai = false,
             bool block_promos = false, const QString &custom_url = QString(),
             QWebEngineProfile *profile = nullptr, bool enable_history = false,
-            DownloadManager *downloads = nullptr);
+            DownloadManager *downloads = nullptr, bool open_home_tab = true);
     ~Browser() override;
 
     QTabWidget *tabs() const { return _tabs; }
@@ -50,6 +53,10 @@ public:
     VisitRecorder *visit_recorder() const { return _visits; }
     // Addresses of closed tabs, the latest last.
     const QList<QUrl> &closed_tabs() const { return _closed_tabs; }
+    // The same without the addresses of private tabs.
+    QList<QUrl> closed_ordinary_tabs() const;
+    // Replaces the stack (with addresses of ordinary tabs).
+    void set_closed_tabs(const QList<QUrl> &closed);
     const QString &home_html() const { return _search.home_html; }
     // The path chosen for the latest print; null before any.
     const QString &pdf_save_path() const;
@@ -63,6 +70,11 @@ public:
     void _close_current_tab();
     void _reopen_closed_tab();
     BrowserTab *current_view() const;
+    // Addresses handed over from outside, each in a new tab, the last one
+    // current; none opens a new tab. The window comes to the front.
+    void open_addresses(const QStringList &targets);
+    // A bar above the page (the window takes it).
+    void show_bar(QWidget *bar);
     void navigate_to_url();
     void go_home();
 
@@ -79,6 +91,9 @@ public:
     bool _has_pending_prints() const;
     // Runs events until every PDF asked for has been written (or the time is up).
     void _finish_pending_prints(int timeout_ms = 60000);
+
+signals:
+    void session_changed();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -116,6 +131,8 @@ private:
     std::unique_ptr<BackgroundTabs> _background_tabs;
     QList<QUrl> _closed_tabs;
     PrintCommand *_printing = nullptr;
+    // Beside each entry of _closed_tabs: whether its tab was private.
+    QList<bool> _closed_private;
 };
 
 } // namespace quorvel

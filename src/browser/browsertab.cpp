@@ -1,5 +1,6 @@
 #include "browser/browsertab.h"
 
+#include "browser/crashpage.h"
 #include "browser/pagecontextmenu.h"
 #include "browser/pdfprintqueue.h"
 #include "downloads/imagesaving.h"
@@ -27,6 +28,8 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
     connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);
     if (!_settings.scripts.disable_ai_js.isEmpty())
         connect(this, &QWebEngineView::urlChanged, this, &BrowserTab::_block_ai_url);
+    connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+            &BrowserTab::_on_render_process_terminated);
 }
 
 BrowserTab::~BrowserTab()
@@ -34,6 +37,51 @@ BrowserTab::~BrowserTab()
     delete _devtools;
     // A page that is printing outlives its tab until its queue is done.
     _prints->release_page();
+}
+
+void BrowserTab::defer_load(const QUrl &url, const QString &title)
+{
+    _deferred_url = url;
+    _deferred_title = title;
+}
+
+void BrowserTab::load_deferred()
+{
+    if (_deferred_url.isEmpty())
+        return;
+    const QUrl url = std::exchange(_deferred_url, QUrl());
+    _deferred_title.clear();
+    setUrl(url);
+}
+
+QUrl BrowserTab::address() const
+{
+    return _deferred_url.isEmpty() ? url() : _deferred_url;
+}
+
+QString BrowserTab::shown_title() const
+{
+    return _deferred_url.isEmpty() ? title() : _deferred_title;
+}
+
+void BrowserTab::_on_render_process_terminated(
+    QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    // A page discarded by the background rule ends its renderer on purpose
+    // and comes back by itself when shown.
+    if (page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
+        return;
+    const QString reason = crash_reason_text(status);
+    if (reason.isNull())
+        return;
+    QUrl address = url();
+    if (address.isEmpty())
+        address = page()->requestedUrl();
+    // Not from inside the engine's own report of the dead process: the new
+    // page needs a new renderer, started once the report is done.
+    QTimer::singleShot(0, this, [this, address, reason] {
+        setHtml(crashed_page_html(address.toString(), reason), address);
+    });
 }
 
 QWebEngineView *BrowserTab::createWindow(QWebEnginePage::WebWindowType window_type)

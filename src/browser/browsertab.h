@@ -1,6 +1,8 @@
 // One tab: a web view on its own page, carrying the window's page-script
 // settings, with the program's additions to the page's context menu, its
-// own developer-tools window and its own line of print-to-PDF requests.
+// own developer-tools window and its own line of print-to-PDF requests. A
+// restored tab may wait with its address until it is first shown; a tab
+// whose renderer died shows a page saying so instead of going blank.
 #pragma once
 
 #include "browser/tabsettings.h"
@@ -36,6 +38,16 @@ public:
 
     bool _is_private = false;
 
+    // Holds the address and title until load_deferred, which the window
+    // calls when the tab is shown.
+    void defer_load(const QUrl &url, const QString &title);
+    void load_deferred();
+    bool is_load_deferred() const { return !_deferred_url.isEmpty(); }
+    // The address and title the tab stands for: the deferred ones while it
+    // waits, else the page's.
+    QUrl address() const;
+    QString shown_title() const;
+
     // Without one, a page's new window is refused.
     void set_new_window_handler(NewWindowHandler handler) { _new_window = std::move(handler); }
 
@@ -66,11 +78,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void _on_render_process_terminated(QWebEnginePage::RenderProcessTerminationStatus status);
+
     const TabSettings _settings;
     DownloadManager *const _downloads;
     NewWindowHandler _new_window;
     QWebEngineView *_devtools = nullptr;
     PdfPrintQueue *_prints = nullptr;
+    QUrl _deferred_url;
+    QString _deferred_title;
 };
 
 } // namespace quorvel

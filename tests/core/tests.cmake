@@ -1,1 +1,2 @@
 quorvel_test(tst_datalocations core/tst_datalocations.cpp)
+quorvel_test(tst_singleinstance core/tst_singleinstance.cpp)

@@ -48,3 +48,11 @@ target_compile_definitions(tst_monkey PRIVATE
   QUORVEL_XGRAB="$<TARGET_FILE:quorvel_xgrab>"
   QUORVEL_XWM="$<TARGET_FILE:quorvel_xwm>"
   QUORVEL_MONKEY_HOSTS="${CMAKE_CURRENT_SOURCE_DIR}/e2e/monkey.hosts")
+
+# The program started by the desktop: addresses on its command line, a
+# second start handing over to the first, the session after a kill.
+quorvel_test(tst_desktop e2e/tst_desktop.cpp e2e/xsession.cpp e2e/xsession.h TIMEOUT 600 LABELS e2e)
+add_dependencies(tst_desktop quorvel quorvel_icons quorvel_xgrab)
+target_compile_definitions(tst_desktop PRIVATE
+  QUORVEL_EXE="$<TARGET_FILE:quorvel>"
+  QUORVEL_XGRAB="$<TARGET_FILE:quorvel_xgrab>")

@@ -1,0 +1,170 @@
+#include "browser/sessionstore.h"
+
+#include "browser/addressinput.h"
+#include "browser/browser.h"
+#include "browser/browsertab.h"
+#include "browser/restorebar.h"
+#include "core/datalocations.h"
+#include "core/userfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace quorvel {
+
+namespace {
+
+// Far beyond any real session; a bigger file is not one of ours.
+constexpr qint64 MAX_SESSION_FILE_BYTES = 16 * 1024 * 1024;
+
+} // namespace
+
+QString session_path()
+{
+    return QDir(data_locations().DATA_DIR).filePath(QStringLiteral("session.json"));
+}
+
+PreviousSession read_previous_session(const QString &path)
+{
+    PreviousSession previous;
+    QFile file(path);
+    if (!file.exists())
+        return previous;
+    std::optional<SessionRecord> record;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MAX_SESSION_FILE_BYTES)
+        record = session_from_json(file.read(MAX_SESSION_FILE_BYTES));
+    file.close();
+    if (!record) {
+        previous.set_aside_path = set_aside_unreadable_file(path);
+        return previous;
+    }
+    if (is_worth_restoring(*record))
+        previous.record = record;
+    return previous;
+}
+
+SessionStore::SessionStore(Browser *window, const QString &path, QObject *parent)
+    : QObject(parent), _window(window), _path(path)
+{
+    _save_timer.setSingleShot(true);
+    _save_timer.setInterval(SAVE_DELAY_MS);
+    connect(&_save_timer, &QTimer::timeout, this, &SessionStore::save_now);
+    // Once past its first seconds the run says so in the file: a crash
+    // after that is no crash loop.
+    _settle_timer.setSingleShot(true);
+    _settle_timer.setInterval(SESSION_SETTLE_SECONDS * 1000);
+    connect(&_settle_timer, &QTimer::timeout, this, [this] {
+        _settled = true;
+        save_now();
+    });
+    connect(window, &Browser::session_changed, this, &SessionStore::_schedule_save);
+}
+
+void SessionStore::begin(const PreviousSession &previous)
+{
+    if (!previous.set_aside_path.isEmpty()) {
+        _window->statusBar()->showMessage(
+            QStringLiteral("The session file could not be read. It was kept as %1.")
+                .arg(QDir::toNativeSeparators(previous.set_aside_path)),
+            10000);
+    }
+    if (previous.crash_loop())
+        _offer(*previous.record);
+    else if (previous.record)
+        _restore(*previous.record);
+    _settle_timer.start();
+    save_now();
+}
+
+void SessionStore::end_cleanly()
+{
+    _ended = true;
+    _save_timer.stop();
+    _settle_timer.stop();
+    QFile::remove(_path);
+}
+
+SessionRecord SessionStore::snapshot() const
+{
+    SessionRecord record;
+    const QTabWidget *tabs = _window->tabs();
+    const int current = tabs->currentIndex();
+    for (int index = 0; index < tabs->count(); ++index) {
+        const auto *tab = qobject_cast<const BrowserTab *>(tabs->widget(index));
+        if (!tab || tab->_is_private)
+            continue;
+        // A private tab that is current stands for the ordinary one before it.
+        if (index <= current)
+            record.current = int(record.tabs.size());
+        record.tabs.append({tab->address().toString(QUrl::FullyEncoded), tab->shown_title()});
+    }
+    for (const QUrl &address : _window->closed_ordinary_tabs())
+        record.closed.append(address.toString(QUrl::FullyEncoded));
+    record.settled = _settled;
+    return record;
+}
+
+void SessionStore::save_now()
+{
+    if (_ended || _holding)
+        return;
+    _save_timer.stop();
+    write_file_atomically(_path, session_to_json(snapshot()));
+}
+
+void SessionStore::_schedule_save()
+{
+    // Not restarted by later changes: a page that keeps changing its title
+    // is still saved every moment, not never.
+    if (!_ended && !_holding && !_save_timer.isActive())
+        _save_timer.start();
+}
+
+void SessionStore::_restore(const SessionRecord &record)
+{
+    QTabWidget *tabs = _window->tabs();
+    const int first = tabs->count();
+    for (const SessionTab &saved : record.tabs) {
+        if (is_placeholder_address(saved.address)) {
+            _window->add_tab();
+            continue;
+        }
+        BrowserTab *tab = _window->add_tab(QUrl(), /*skip_home=*/true);
+        tab->defer_load(QUrl(saved.address), saved.title);
+        tabs->setTabText(tabs->indexOf(tab), tab_text_for_title(saved.title, false));
+    }
+    QList<QUrl> closed;
+    for (const QString &address : record.closed)
+        closed.append(QUrl(address));
+    _window->set_closed_tabs(closed);
+    if (record.tabs.isEmpty())
+        return;
+    tabs->setCurrentIndex(first + record.current);
+    BrowserTab *current = _window->current_view();
+    current->load_deferred();
+    // After the load's own progress messages, which would hide it.
+    connect(current, &QWebEngineView::loadFinished, _window, [window = _window] {
+        window->statusBar()->showMessage(
+            QStringLiteral("The tabs of the last session were restored."), 10000);
+    }, Qt::SingleShotConnection);
+}
+
+void SessionStore::_offer(const SessionRecord &record)
+{
+    _holding = true;
+    auto *bar = new RestoreBar;
+    connect(bar, &RestoreBar::restore_requested, this, [this, record] {
+        _holding = false;
+        _restore(record);
+        save_now();
+    });
+    connect(bar, &RestoreBar::dismissed, this, [this] {
+        _holding = false;
+        save_now();
+    });
+    _window->show_bar(bar);
+}
+
+} // namespace quorvel

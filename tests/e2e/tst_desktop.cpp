@@ -1,0 +1,286 @@
+// The program as the desktop starts it: with addresses on its command line,
+// a second time while it runs, and again after it was killed. Each test is
+// the real executable on its own X display with a data folder of its own;
+// a loopback server logs which pages are asked for, and the session file in
+// the data folder is read from outside.
+#include "loopbackserver.h"
+#include "xsession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QByteArray titled_page(const QByteArray &title)
+{
+    return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body><h1>" + title
+         + "</h1></body></html>";
+}
+
+QString describe_requests(const LoopbackServer &server)
+{
+    QStringList paths;
+    for (const LoopbackServer::Request &request : server.requests())
+        paths << QString::fromLatin1(request.path);
+    return QStringLiteral("requests: ") + paths.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<XSession> _x;
+    std::unique_ptr<QTemporaryDir> _data;
+    LoopbackServer _server;
+    std::vector<std::unique_ptr<QProcess>> _runs;
+
+    QString _address(const char *path) const { return _server.url(QLatin1String(path)).toString(); }
+    QString _session_path() const { return _data->filePath(QStringLiteral("Quorvel/session.json")); }
+
+    // Settings already made (no first-run dialog), the loopback server as
+    // the search engine, no filter list to fetch.
+    void _write_settings()
+    {
+        QVERIFY(QDir(_data->path()).mkpath(QStringLiteral("Quorvel")));
+        QFile settings(_data->filePath(QStringLiteral("Quorvel/settings.json")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        const nlohmann::ordered_json record = {
+            {"search_engine", "__custom__"}, {"experience", "quorvel"},
+            {"disable_ai", false},           {"block_promos", false},
+            {"enable_adblock", false},       {"enable_history", false},
+            {"save_cookies", false},
+            {"custom_url", (_address("/search") + QStringLiteral("?q={}")).toStdString()}};
+        settings.write(QByteArray::fromStdString(record.dump()));
+    }
+
+    QProcess *_start(const QStringList &arguments)
+    {
+        auto run = std::make_unique<QProcess>();
+        QProcessEnvironment environment = _x->environment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), _data->path());
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        run->setProcessEnvironment(environment);
+        run->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run->setStandardOutputFile(QProcess::nullDevice());
+        run->start(QStringLiteral(QUORVEL_EXE), arguments);
+        _runs.push_back(std::move(run));
+        return _runs.back().get();
+    }
+
+    int _main_windows() const
+    {
+        const QString found = _x->xdotool(
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             QStringLiteral("^Quorvel$")});
+        return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    }
+
+    nlohmann::json _session() const
+    {
+        QFile file(_session_path());
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    }
+
+    std::vector<std::string> _session_addresses() const
+    {
+        std::vector<std::string> addresses;
+        const nlohmann::json session = _session();
+        if (session.is_object() && session.contains("tabs"))
+            for (const auto &tab : session["tabs"])
+                addresses.push_back(tab.value("url", ""));
+        return addresses;
+    }
+
+    bool _ends_cleanly(QProcess *run, int timeout_ms = 30000)
+    {
+        // Waiting with the event loop turning: the loopback server answers meanwhile.
+        return QTest::qWaitFor([run] { return run->state() == QProcess::NotRunning; }, timeout_ms)
+            && run->exitStatus() == QProcess::NormalExit
+            && run->exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!XSession::xvfb_available())
+            QSKIP("Xvfb is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "xdotool is not installed (tools/packages.sh lists it)");
+        QVERIFY(_server.listen());
+        LoopbackServer::Response page;
+        page.headers = {{"Cache-Control", "no-store"}};
+        for (const char *name : {"one", "two", "three", "search", "k1", "k2", "k3", "c1",
+                                 "p0", "secret"}) {
+            page.body = titled_page(QByteArray("Page ") + name);
+            _server.route(QByteArray("/") + name, page);
+        }
+    }
+
+    void init()
+    {
+        _x = std::make_unique<XSession>();
+        QString error;
+        QVERIFY2(_x->start(&error), qPrintable(error));
+        _data = std::make_unique<QTemporaryDir>();
+        QVERIFY(_data->isValid());
+        _write_settings();
+        _server.clearRequests();
+    }
+
+    void cleanup()
+    {
+        for (auto &run : _runs) {
+            if (run->state() != QProcess::NotRunning) {
+                run->kill();
+                run->waitForFinished(10000);
+            }
+        }
+        _runs.clear();
+        _x.reset();
+        _data.reset();
+    }
+
+    void addressesOnTheCommandLine()
+    {
+        QProcess *run = _start({_address("/one"), _address("/two")});
+        QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/one") == 1
+                                      && _server.requestCount("/two") == 1,
+                                  qPrintable(describe_requests(_server)), 60000);
+        // Instead of the home tab, not beside it; the last one current.
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 2, 10000);
+        QCOMPARE(_session()["current"].get<int>(), 1);
+        QCOMPARE(run->state(), QProcess::Running);
+    }
+
+    void secondStartHandsOver()
+    {
+        QProcess *first = _start({});
+        QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_session_path()), 30000);
+
+        QElapsedTimer handoff;
+        handoff.start();
+        QProcess *second = _start({_address("/three")});
+        QVERIFY2(_ends_cleanly(second, 10000), "the second start did not end with status 0");
+        const qint64 exited_ms = handoff.elapsed();
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/three") == 1,
+                                  qPrintable(describe_requests(_server)), 30000);
+        const qint64 requested_ms = handoff.elapsed();
+        // Reported, not checked: speed is the benchmarks' business.
+        qInfo("hand-off: second start ended after %lld ms, page asked for after %lld ms",
+              exited_ms, requested_ms);
+
+        QCOMPARE(first->state(), QProcess::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(_main_windows(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 2, 10000);
+
+        // Without addresses, a second start asks for a new tab.
+        QVERIFY(_ends_cleanly(_start({})));
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 3, 10000);
+        QCOMPARE(_main_windows(), 1);
+    }
+
+    void killedRunComesBackThenEndsCleanly()
+    {
+        QProcess *run = _start({_address("/k1"), _address("/k2"), _address("/k3")});
+        QTRY_VERIFY_WITH_TIMEOUT(_server.requestCount("/k3") == 1, 60000);
+        // Past its first seconds, so its crash is no crash loop.
+        QTRY_VERIFY_WITH_TIMEOUT(_session().value("settled", false), 45000);
+        QCOMPARE(_session_addresses().size(), size_t(3));
+        ::kill(pid_t(run->processId()), SIGKILL);
+        QVERIFY(run->waitForFinished(10000));
+        _server.clearRequests();
+
+        QProcess *again = _start({});
+        const qulonglong window = _x->find_window(QStringLiteral("^Quorvel$"));
+        QVERIFY(window);
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/k3") == 1,
+                                  qPrintable(describe_requests(_server)), 30000);
+        QTest::qWait(1500);
+        // The others wait until they are shown.
+        QCOMPARE(_server.requestCount("/k1"), 0);
+        QCOMPARE(_server.requestCount("/k2"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 3, 10000);
+
+        // Three closes end the program cleanly, and the file goes with it.
+        for (int close = 0; close < 3 && again->state() == QProcess::Running; ++close) {
+            QVERIFY(_x->key(window, {QStringLiteral("ctrl+w")}));
+            QTest::qWaitFor([again] { return again->state() == QProcess::NotRunning; }, 1500);
+        }
+        QVERIFY2(_ends_cleanly(again), "closing the last tab did not end the program");
+        QVERIFY(!QFileInfo::exists(_session_path()));
+
+        // The next start is the ordinary one: the home tab only.
+        _server.clearRequests();
+        _start({});
+        QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses()
+                                     == std::vector<std::string>{"about:home"},
+                                 30000);
+        QCOMPARE(_server.requests().size(), 0);
+    }
+
+    void crashLoopOffersInsteadOfRestoring()
+    {
+        QProcess *run = _start({_address("/c1")});
+        QTRY_VERIFY_WITH_TIMEOUT(_server.requestCount("/c1") == 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 1, 10000);
+        ::kill(pid_t(run->processId()), SIGKILL); // within its first seconds
+        QVERIFY(run->waitForFinished(10000));
+        const QByteArray left = [this] {
+            QFile file(_session_path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        _start({});
+        QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
+        QTest::qWait(3000);
+        QCOMPARE(_server.requestCount("/c1"), 1); // not loaded again by itself
+        // The offered session stays in the file until the user answers.
+        QFile file(_session_path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), left);
+    }
+
+    void privateTabsStayOutOfTheSession()
+    {
+        _start({_address("/p0")});
+        const qulonglong window = _x->find_window(QStringLiteral("^Quorvel$"));
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(_server.requestCount("/p0") == 1, 60000);
+        QVERIFY(_x->key(window, {QStringLiteral("ctrl+shift+n")}));
+        QTest::qWait(1000);
+        QVERIFY(_x->key(window, {QStringLiteral("ctrl+l"), QStringLiteral("ctrl+a")}));
+        QVERIFY(_x->type(window, _address("/secret")));
+        QVERIFY(_x->key(window, {QStringLiteral("Return")}));
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/secret") == 1,
+                                  qPrintable(describe_requests(_server)), 30000);
+        QTest::qWait(2500);
+        QVERIFY(_x->key(window, {QStringLiteral("ctrl+w")})); // onto the closed-tab stack
+        QTest::qWait(2500);
+        QFile file(_session_path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("/p0"), text.constData());
+        QVERIFY2(!text.contains("secret"), text.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "tst_desktop.moc"
