@@ -117,14 +117,17 @@ NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent)
     return {profile, downloads};
 }
 
-void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
+bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
                           const QString &user_agent)
 {
     profile->setPersistentCookiesPolicy(values.save_cookies
                                             ? QWebEngineProfile::ForcePersistentCookies
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
-    prepare_adblock(values.enable_adblock, profile);
+    bool list_unusable = false;
+    prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
+                    &list_unusable);
+    return list_unusable;
 }
 
 int run_quorvel(int argc, char *argv[])
@@ -150,12 +153,14 @@ int run_quorvel(int argc, char *argv[])
         return 0;
     const SettingsValues values = settings_values(*settings);
 
-    apply_start_settings(profile, values, user_agent);
+    const bool filter_list_unusable = apply_start_settings(profile, values, user_agent);
 
     Browser window(values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history,
                    named.downloads);
     window.showMaximized();
+    if (filter_list_unusable)
+        window.show_notice(QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE));
     const int status = app.exec();
     window._finish_pending_prints();
     return status;

@@ -20,11 +20,13 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -438,6 +440,13 @@ void Browser::_unbookmark_current_tab()
     }
     if (_save_bookmarks(kept))
         statusBar()->showMessage(QStringLiteral("Bookmark removed"), 3000);
+}
+
+void Browser::show_notice(const QString &text)
+{
+    auto *notice = new QLabel(text);
+    statusBar()->addWidget(notice, 1);
+    QTimer::singleShot(NOTICE_SHOWN_MS, notice, &QObject::deleteLater);
 }
 
 void Browser::changeEvent(QEvent *event)
