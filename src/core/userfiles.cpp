@@ -143,7 +143,9 @@ UserFileRead read_user_file(const QString &path, qint64 max_bytes)
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        result.status = Status::NotRegular;
+        // A folder may hold anything of the user's: it is left where it
+        // is, as a file that cannot be opened would be.
+        result.status = S_ISDIR(info.st_mode) ? Status::Inaccessible : Status::NotRegular;
         return result;
     }
     if (info.st_size > max_bytes) {
@@ -195,7 +197,7 @@ UserFileRead read_user_file(const QString &path, qint64 max_bytes)
         return result;
     }
     if (!info.isFile()) {
-        result.status = Status::NotRegular;
+        result.status = info.isDir() ? Status::Inaccessible : Status::NotRegular;
         return result;
     }
     if (info.size() > max_bytes) {

@@ -23,8 +23,8 @@ struct UserFileRead
     enum class Status {
         Read,         // `bytes` holds the whole file
         Missing,      // nothing at the path (a dangling link included)
-        Inaccessible, // there, but could not be opened (permissions, a lock)
-        NotRegular,   // a pipe, a device, a folder: nothing a user's data is kept in
+        Inaccessible, // there, but could not be opened (permissions, a lock), or a folder
+        NotRegular,   // a pipe, a device, a socket: nothing a user's data is kept in
         TooLarge,     // more than the limit: not a file the program wrote
         ReadFailed,   // opened, but reading it failed part-way
     };

@@ -69,8 +69,6 @@ bool make_hostile(const QString &path, const QString &what, qint64 limit)
     if (what == QLatin1String("link to /dev/zero"))
         return QFileInfo::exists(QStringLiteral("/dev/zero")) && ::symlink("/dev/zero", name.constData()) == 0;
 #endif
-    if (what == QLatin1String("folder"))
-        return QDir().mkpath(path);
     if (what == QLatin1String("larger than the limit")) {
         // Sparse: it costs no disk, only its size says what it is.
         QFile file(path);
@@ -205,7 +203,7 @@ private slots:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("what");
-        for (const char *what : {"named pipe", "link to /dev/zero", "folder", "larger than the limit"}) {
+        for (const char *what : {"named pipe", "link to /dev/zero", "larger than the limit"}) {
             QTest::newRow(qPrintable(QStringLiteral("settings, ") + what)) << Kind::Settings << what;
             QTest::newRow(qPrintable(QStringLiteral("history, ") + what)) << Kind::History << what;
             QTest::newRow(qPrintable(QStringLiteral("bookmarks, ") + what)) << Kind::Bookmarks << what;
