@@ -1,1 +1,2 @@
 quorvel_test(tst_startup app/tst_startup.cpp)
+quorvel_test(tst_hostilestart app/tst_hostilestart.cpp)
