@@ -193,8 +193,8 @@ private slots:
         QCOMPARE(names_in_data_folder(), QStringList{QStringLiteral("easylist.txt")});
     }
 
-    // What the user sees in the window: the failure, never "Bookmarked: …"
-    // nor "Restart Required".
+    // What the user sees in the window: the failure, never "Bookmarked: …",
+    // "PDF saved successfully." nor "Restart Required".
     void windowTellsOfTheFailure()
     {
         LoopbackServer server;
@@ -224,6 +224,24 @@ private slots:
         QVERIFY2(said.filter(QStringLiteral("Bookmarked")).isEmpty(), qPrintable(said.join('|')));
         QCOMPARE(said.filter(QStringLiteral("Could not save")).size(), 1);
         QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), old_bookmarks);
+
+        // A PDF of the page, to a folder on the full disk.
+        const QString pdf = data_locations().DATA_DIR + QStringLiteral("/page.pdf");
+        window.set_save_file_dialog([pdf](QWidget *, const QString &, const QString &, const QString &) {
+            return pdf;
+        });
+        messages.clear();
+        window._print_page();
+        const auto shown = [&messages](const QString &text) {
+            for (const QVariantList &message : std::as_const(messages)) {
+                if (message.value(0).toString() == text)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Failed to generate PDF.")), 60000);
+        QVERIFY(!shown(QStringLiteral("PDF saved successfully.")));
+        QVERIFY(!QFileInfo::exists(pdf));
 
         ModalAnswers answers;
         answers.then([](QWidget *dialog) {
