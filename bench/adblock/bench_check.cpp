@@ -94,10 +94,16 @@ static void BM_CheckBacktracking(benchmark::State &state)
         list += "\n";
         return benchdata::build_engine(list);
     }();
-    std::string url = "https://a.com/";
+    // Eight digits after the host, new at every check: an answer that took
+    // long is kept for the next check of the same address, which this row
+    // must not measure.
+    std::string url = "https://a.com/00000000/";
     for (int i = 0; url.size() < 112 * 1024; ++i)
         url += std::string(static_cast<std::size_t>(state.range(0)), 'a') + "z" + std::to_string(i % 20) + "x";
+    unsigned serial = 0;
     for (auto _ : state) {
+        const std::string digits = std::to_string(10000000 + (++serial % 90000000));
+        url.replace(14, 8, digits);
         const bool blocked = hostile.check(url, "https://site.com/", "other");
         benchmark::DoNotOptimize(blocked);
     }

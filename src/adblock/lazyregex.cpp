@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace adblock {
@@ -101,6 +102,26 @@ bool LazyRegex::matches(std::string_view url) const
     // The start positions are tried a batch at a time, with the clock read
     // between batches: the match limit holds per start position only, so
     // one call over a long address could still take seconds.
+    //
+    // An answer that took more than one batch is kept for the next check of
+    // the same address: the budget makes such an answer depend on the
+    // machine's load, and a second check must not answer otherwise (the
+    // same address is usually asked about again at once, by a reload).
+    const bool long_subject = url.size() > STARTS_PER_BATCH;
+    // An address cut short is another subject than its first part alone.
+    const std::uint64_t cut_mark = options & PCRE2_NOTEOL ? 0x9e3779b97f4a7c15u : 0;
+    const std::uint64_t key =
+        long_subject ? (std::hash<std::string_view>{}(url) ^ cut_mark) & ~std::uint64_t(1) : 0;
+    if (long_subject) {
+        const std::uint64_t kept = _last_long_answer.load(std::memory_order_relaxed);
+        if (kept != 0 && (kept & ~std::uint64_t(1)) == key)
+            return (kept & 1) != 0;
+    }
+    const auto keep = [this, long_subject, key](bool answer) {
+        if (long_subject && key != 0)
+            _last_long_answer.store(key | (answer ? 1 : 0), std::memory_order_relaxed);
+        return answer;
+    };
     const auto deadline = std::chrono::steady_clock::now() + REGEX_TIME_BUDGET;
     const auto subject = reinterpret_cast<PCRE2_SPTR>(url.data());
     for (PCRE2_SIZE start = 0;; start += STARTS_PER_BATCH) {
@@ -110,11 +131,11 @@ bool LazyRegex::matches(std::string_view url) const
             rc = pcre2_match(_code, subject, url.size(), start, options | PCRE2_NO_JIT, state.data,
                              state.context);
         if (rc >= 0)
-            return true;
+            return keep(true);
         if (rc != PCRE2_ERROR_NOMATCH || start + STARTS_PER_BATCH > url.size())
-            return false;
+            return keep(false);
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+            return keep(false);
     }
 }
 

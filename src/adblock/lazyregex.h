@@ -7,6 +7,7 @@
 // Compiling is guarded by a once-flag, so concurrent checks stay safe.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,9 @@ private:
     bool _match_case;
     mutable std::once_flag _once;
     mutable pcre2_real_code_8 *_code = nullptr;
+    // The hash of the last address that took more than one batch (low bit
+    // cleared) with the answer in the low bit; 0 for none.
+    mutable std::atomic<std::uint64_t> _last_long_answer{0};
 };
 
 // Appends the hashes of the tokens every URL the expression matches must

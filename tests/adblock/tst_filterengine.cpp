@@ -374,6 +374,8 @@ void tst_FilterEngine::backtracking_list_is_bounded()
         timer.start();
         QVERIFY(!engine.check(url, "https://site.com/", "other"));
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(run)));
+        // Whatever the load, asked again it answers the same.
+        QVERIFY(!engine.check(url, "https://site.com/", "other"));
     }
     // The ordinary expression still answers, before and after.
     QVERIFY(engine.check("https://a.com/ads/banner12.gif", "https://site.com/", "other"));
