@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,3 +78,34 @@ static void BM_CheckLatency(benchmark::State &state)
     state.counters["clock_ns"] = percentile(clock, 0.50);
 }
 BENCHMARK(BM_CheckLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The worst case a list can make of one request: EasyList with twenty
+// exponentially backtracking expressions added (no token, so each runs on
+// every request), and a 112 KB address of "a" runs, each ending in one
+// expression's suffix and short enough to stay under the match limit at
+// each start position. The argument is the
+// run length; the time is that of the one request.
+static void BM_CheckBacktracking(benchmark::State &state)
+{
+    static const adblock::Engine hostile = [] {
+        std::string list = benchdata::easylist_text();
+        for (int i = 0; i < 20; ++i)
+            list += "\n/(a+)+z" + std::to_string(i) + "$/";
+        list += "\n";
+        return benchdata::build_engine(list);
+    }();
+    // Eight digits after the host, new at every check: an answer that took
+    // long is kept for the next check of the same address, which this row
+    // must not measure.
+    std::string url = "https://a.com/00000000/";
+    for (int i = 0; url.size() < 112 * 1024; ++i)
+        url += std::string(static_cast<std::size_t>(state.range(0)), 'a') + "z" + std::to_string(i % 20) + "x";
+    unsigned serial = 0;
+    for (auto _ : state) {
+        const std::string digits = std::to_string(10000000 + (++serial % 90000000));
+        url.replace(14, 8, digits);
+        const bool blocked = hostile.check(url, "https://site.com/", "other");
+        benchmark::DoNotOptimize(blocked);
+    }
+}
+BENCHMARK(BM_CheckBacktracking)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond)->MinTime(1.0);

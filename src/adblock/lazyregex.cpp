@@ -8,6 +8,8 @@
 #include <pcre2.h>
 
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace adblock {
@@ -25,8 +27,11 @@ struct MatchState
         data = pcre2_match_data_create(1, nullptr);
         context = pcre2_match_context_create(nullptr);
         // Bounds on backtracking: an expression that needs more on some URL
-        // is taken not to match it, instead of stalling the browser.
-        pcre2_set_match_limit(context, 1000000);
+        // is taken not to match it, instead of stalling the browser. PCRE2
+        // applies them afresh at every start position, hence the time
+        // budget in matches().
+        pcre2_set_match_limit(context, MATCH_LIMIT_PER_START);
+        pcre2_set_depth_limit(context, DEPTH_LIMIT);
         pcre2_set_heap_limit(context, 16 * 1024); // KiB
         jit_stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
         if (jit_stack)
@@ -60,7 +65,8 @@ void LazyRegex::_compile() const
     std::call_once(_once, [this] {
         // JavaScript semantics where PCRE2 differs by default: "$" only at
         // the very end, "\u" and "\x" escapes as JavaScript reads them.
-        std::uint32_t flags = PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_NEVER_BACKSLASH_C;
+        std::uint32_t flags = PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_NEVER_BACKSLASH_C
+                            | PCRE2_USE_OFFSET_LIMIT;
         if (!_match_case)
             flags |= PCRE2_CASELESS;
         int error = 0;
@@ -86,11 +92,51 @@ bool LazyRegex::matches(std::string_view url) const
     MatchState &state = match_state();
     if (!state.data || !state.context)
         return false;
+    std::uint32_t options = 0;
+    if (url.size() > MAX_REGEX_SUBJECT) {
+        // The address goes on past what is looked at, so its end is not
+        // here: "$" must not match.
+        url = url.substr(0, MAX_REGEX_SUBJECT);
+        options |= PCRE2_NOTEOL;
+    }
+    // The start positions are tried a batch at a time, with the clock read
+    // between batches: the match limit holds per start position only, so
+    // one call over a long address could still take seconds.
+    //
+    // An answer that took more than one batch is kept for the next check of
+    // the same address: the budget makes such an answer depend on the
+    // machine's load, and a second check must not answer otherwise (the
+    // same address is usually asked about again at once, by a reload).
+    const bool long_subject = url.size() > STARTS_PER_BATCH;
+    // An address cut short is another subject than its first part alone.
+    const std::uint64_t cut_mark = options & PCRE2_NOTEOL ? 0x9e3779b97f4a7c15u : 0;
+    const std::uint64_t key =
+        long_subject ? (std::hash<std::string_view>{}(url) ^ cut_mark) & ~std::uint64_t(1) : 0;
+    if (long_subject) {
+        const std::uint64_t kept = _last_long_answer.load(std::memory_order_relaxed);
+        if (kept != 0 && (kept & ~std::uint64_t(1)) == key)
+            return (kept & 1) != 0;
+    }
+    const auto keep = [this, long_subject, key](bool answer) {
+        if (long_subject && key != 0)
+            _last_long_answer.store(key | (answer ? 1 : 0), std::memory_order_relaxed);
+        return answer;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + REGEX_TIME_BUDGET;
     const auto subject = reinterpret_cast<PCRE2_SPTR>(url.data());
-    int rc = pcre2_match(_code, subject, url.size(), 0, 0, state.data, state.context);
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = pcre2_match(_code, subject, url.size(), 0, PCRE2_NO_JIT, state.data, state.context);
-    return rc >= 0;
+    for (PCRE2_SIZE start = 0;; start += STARTS_PER_BATCH) {
+        pcre2_set_offset_limit(state.context, start + STARTS_PER_BATCH - 1);
+        int rc = pcre2_match(_code, subject, url.size(), start, options, state.data, state.context);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            rc = pcre2_match(_code, subject, url.size(), start, options | PCRE2_NO_JIT, state.data,
+                             state.context);
+        if (rc >= 0)
+            return keep(true);
+        if (rc != PCRE2_ERROR_NOMATCH || start + STARTS_PER_BATCH > url.size())
+            return keep(false);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return keep(false);
+    }
 }
 
 namespace {

@@ -7,6 +7,9 @@
 // Compiling is guarded by a once-flag, so concurrent checks stay safe.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
@@ -17,6 +20,21 @@ struct pcre2_real_code_8;
 
 namespace adblock {
 
+// The worst case of one expression on one address, whatever both are.
+// Addresses beyond 8 KB are refused by most servers (Apache's and nginx's
+// default request-line limits), so a longer one is a made-up or data
+// address, and what decides a filter (scheme, host, path) lies in its
+// first few hundred bytes; the rest is only seen by plain patterns.
+inline constexpr std::size_t MAX_REGEX_SUBJECT = 8 * 1024;
+// Per start position (PCRE2 counts afresh at each): far above what an
+// expression needs on a real address, about 10 us of backtracking.
+inline constexpr std::uint32_t MATCH_LIMIT_PER_START = 2000;
+inline constexpr std::uint32_t DEPTH_LIMIT = 2000;
+// Start positions per PCRE2 call, and the time after which an expression
+// that has not matched yet is taken not to match: together about 1 ms.
+inline constexpr std::size_t STARTS_PER_BATCH = 64;
+inline constexpr std::chrono::microseconds REGEX_TIME_BUDGET{500};
+
 class LazyRegex
 {
 public:
@@ -26,7 +44,8 @@ public:
     LazyRegex &operator=(const LazyRegex &) = delete;
 
     // False for an expression that does not compile, and when matching
-    // gives up at PCRE2's limits (a URL built to make it backtrack).
+    // gives up at PCRE2's limits or the time budget (a URL built to make
+    // it backtrack). Sees the first MAX_REGEX_SUBJECT bytes of the URL.
     bool matches(std::string_view url) const;
 
     // Whether the expression failed to compile; compiles it if not yet.
@@ -39,6 +58,9 @@ private:
     bool _match_case;
     mutable std::once_flag _once;
     mutable pcre2_real_code_8 *_code = nullptr;
+    // The hash of the last address that took more than one batch (low bit
+    // cleared) with the answer in the low bit; 0 for none.
+    mutable std::atomic<std::uint64_t> _last_long_answer{0};
 };
 
 // Appends the hashes of the tokens every URL the expression matches must

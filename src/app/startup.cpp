@@ -120,14 +120,17 @@ NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent)
     return {profile, downloads};
 }
 
-void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
+bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
                           const QString &user_agent)
 {
     profile->setPersistentCookiesPolicy(values.save_cookies
                                             ? QWebEngineProfile::ForcePersistentCookies
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
-    prepare_adblock(values.enable_adblock, profile);
+    bool list_unusable = false;
+    prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
+                    &list_unusable);
+    return list_unusable;
 }
 
 int run_quorvel(int argc, char *argv[])
@@ -161,7 +164,7 @@ int run_quorvel(int argc, char *argv[])
         return 0;
     const SettingsValues values = settings_values(*settings);
 
-    apply_start_settings(profile, values, user_agent);
+    const bool filter_list_unusable = apply_start_settings(profile, values, user_agent);
 
     const PreviousSession previous = read_previous_session(session_path());
     Browser window(values.search_engine, values.experience, values.disable_ai,
@@ -170,6 +173,8 @@ int run_quorvel(int argc, char *argv[])
     SessionStore session(&window, session_path());
     open_start_tabs(window, session, previous, command_line, instance);
     window.showMaximized();
+    if (filter_list_unusable)
+        window.show_notice(QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE));
     const int status = app.exec();
     window._finish_pending_prints();
     session.end_cleanly();

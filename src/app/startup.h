@@ -67,7 +67,8 @@ NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent);
 
 // What the settings change in the named profile: the cookie policy, the
 // cleaned user agent and, when the ad blocker is on, the request blocker.
-void apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
+// Returns whether the window must say that the filter list was unusable.
+bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
                           const QString &user_agent);
 
 int run_quorvel(int argc, char *argv[]);

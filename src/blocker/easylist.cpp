@@ -16,6 +16,7 @@
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -58,6 +59,11 @@ std::optional<QByteArray> fetch(QUrl url, int timeout_ms)
                              QNetworkRequest::ManualRedirectPolicy);
 
         QNetworkReply *reply = network.get(request);
+        // No list is that large: stop before the body swamps the memory.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > EASYLIST_MAX_BYTES)
+                reply->abort();
+        });
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer deadline;
@@ -89,6 +95,22 @@ std::optional<QByteArray> fetch(QUrl url, int timeout_ms)
     return std::nullopt;
 }
 
+bool has_nul(const char *bytes, std::size_t size)
+{
+    return std::memchr(bytes, '\0', size) != nullptr;
+}
+
+// A cache written before fetched bodies were checked may hold what a
+// captive portal sent; hand-made lists without the header are still used.
+bool looks_like_cached_list(const char *bytes, std::size_t size)
+{
+    if (has_nul(bytes, size))
+        return false;
+    const std::string_view text(bytes, size);
+    const std::size_t first = text.find_first_not_of(" \t\r\n\xef\xbb\xbf");
+    return first == std::string_view::npos || text[first] != '<';
+}
+
 // Reads the open list into the filter set as UTF-8 text. Start-up waits
 // for this, so a valid list (the usual case) is read straight into the
 // set's own buffer and kept there without any conversion: the set already
@@ -96,7 +118,7 @@ std::optional<QByteArray> fetch(QUrl url, int timeout_ms)
 // UTF-8 takes the long way through QString, which reads them as
 // replacement characters: a damaged list costs the filters it damages,
 // nothing more.
-void read_list_into(QFile &file, adblock::FilterSet &filters)
+bool read_list_into(QFile &file, adblock::FilterSet &filters)
 {
     // The cache is only ever replaced whole (a new file renamed over it),
     // so the open file keeps the size it has now.
@@ -105,10 +127,12 @@ void read_list_into(QFile &file, adblock::FilterSet &filters)
     // A read that fails part-way leaves what came before it, as readAll would.
     const qint64 got = std::max<qint64>(file.read(buffer.get(), size), 0);
     file.close();
+    if (!looks_like_cached_list(buffer.get(), std::size_t(got)))
+        return false;
 
     if (QByteArrayView(buffer.get(), got).isValidUtf8()) {
         filters.add_filters(std::move(buffer), std::size_t(got));
-        return;
+        return true;
     }
     QString text = QString::fromUtf8(buffer.get(), got);
     buffer.reset();
@@ -116,38 +140,61 @@ void read_list_into(QFile &file, adblock::FilterSet &filters)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QByteArray utf8 = text.toUtf8();
     filters.add_filters(std::string_view(utf8.constData(), size_t(utf8.size())));
+    return true;
 }
 
 } // namespace
+
+bool looks_like_fetched_list(const QByteArray &body)
+{
+    static const QByteArray bom = "\xef\xbb\xbf";
+    const QByteArrayView text = body.startsWith(bom) ? QByteArrayView(body).sliced(bom.size())
+                                                     : QByteArrayView(body);
+    return text.startsWith("[Adblock") && body.size() <= EASYLIST_MAX_BYTES
+        && !has_nul(body.constData(), std::size_t(body.size()));
+}
 
 void _download_easylist(const QUrl &list_url, int timeout_ms)
 {
     if (cache_is_fresh())
         return;
     const std::optional<QByteArray> body = fetch(list_url, timeout_ms);
-    if (!body)
+    if (!body || !looks_like_fetched_list(*body))
         return;
     // Replaced only now that the whole body is here, through a temporary
     // file, so a broken transfer or a failed write keeps the old list.
     write_file_atomically(data_locations().EASYLIST_PATH, *body);
 }
 
-std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url, int timeout_ms)
+std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url, int timeout_ms,
+                                                      bool *list_unusable)
 {
     _download_easylist(list_url, timeout_ms);
-    if (!QFileInfo::exists(data_locations().EASYLIST_PATH))
+    const QFileInfo cache(data_locations().EASYLIST_PATH);
+    if (!cache.exists())
         return nullptr;
-    QFile file(data_locations().EASYLIST_PATH);
+    const auto unusable = [list_unusable] {
+        if (list_unusable)
+            *list_unusable = true;
+        return nullptr;
+    };
+    // Checked before opening: a pipe would hold the open, a device would
+    // never end.
+    if (!cache.isFile() || cache.size() > EASYLIST_MAX_BYTES)
+        return unusable();
+    QFile file(cache.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     adblock::FilterSet filters;
-    read_list_into(file, filters);
+    if (!read_list_into(file, filters))
+        return unusable();
     return std::make_unique<adblock::Engine>(std::move(filters));
 }
 
-bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url, int timeout_ms)
+bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url, int timeout_ms,
+                     bool *list_unusable)
 {
-    std::unique_ptr<adblock::Engine> engine = _load_adblock_engine(list_url, timeout_ms);
+    std::unique_ptr<adblock::Engine> engine = _load_adblock_engine(list_url, timeout_ms, list_unusable);
     if (!engine)
         return false;
     profile->setUrlRequestInterceptor(new AdBlockInterceptor(std::move(engine), profile));
@@ -155,11 +202,11 @@ bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url, int timeo
 }
 
 bool prepare_adblock(bool enabled, QWebEngineProfile *profile, const QUrl &list_url,
-                     int timeout_ms)
+                     int timeout_ms, bool *list_unusable)
 {
     if (!enabled)
         return false;
-    return install_adblock(profile, list_url, timeout_ms);
+    return install_adblock(profile, list_url, timeout_ms, list_unusable);
 }
 
 } // namespace quorvel

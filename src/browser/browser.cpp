@@ -19,12 +19,14 @@
 #include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -475,6 +477,13 @@ void Browser::_unbookmark_current_tab()
     }
     if (_save_bookmarks(kept))
         statusBar()->showMessage(QStringLiteral("Bookmark removed"), 3000);
+}
+
+void Browser::show_notice(const QString &text)
+{
+    auto *notice = new QLabel(text);
+    statusBar()->addWidget(notice, 1);
+    QTimer::singleShot(NOTICE_SHOWN_MS, notice, &QObject::deleteLater);
 }
 
 void Browser::changeEvent(QEvent *event)

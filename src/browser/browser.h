@@ -88,6 +88,12 @@ public:
     void _bookmark_current_tab();
     void _unbookmark_current_tab();
 
+    // A notice about the whole run (not one action): kept in the status bar
+    // beside the passing messages, which a page load would clear at once,
+    // for NOTICE_SHOWN_MS.
+    static constexpr int NOTICE_SHOWN_MS = 30000;
+    void show_notice(const QString &text);
+
     bool _has_pending_prints() const;
     // Runs events until every PDF asked for has been written (or the time is up).
     void _finish_pending_prints(int timeout_ms = 60000);

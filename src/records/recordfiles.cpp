@@ -1,6 +1,7 @@
 #include "records/recordfiles.h"
 
 #include "core/datalocations.h"
+#include "core/jsondepthlimit.h"
 #include "core/userfiles.h"
 #include "records/recordfileevents.h"
 #include "records/recordwriter.h"
@@ -69,15 +70,15 @@ void block(const QString &path)
 // holds binary values, so nothing else can be taken for one.
 constexpr std::uint8_t NUMBER_TEXT_SUBTYPE = 0x4e;
 
-class NumberTextKeepingParser final : public nlohmann::detail::json_sax_dom_parser<ordered_json>
+class NumberTextKeepingParser final : public DepthLimitedDomParser<ordered_json>
 {
 public:
-    using json_sax_dom_parser::json_sax_dom_parser;
+    using DepthLimitedDomParser::DepthLimitedDomParser;
 
     bool number_float(ordered_json::number_float_t value, const std::string &text)
     {
         if (ordered_json(value).dump() == text)
-            return json_sax_dom_parser::number_float(value, text);
+            return DepthLimitedDomParser::number_float(value, text);
         ordered_json::binary_t kept(std::vector<std::uint8_t>(text.begin(), text.end()),
                                     NUMBER_TEXT_SUBTYPE);
         return binary(kept);
@@ -85,7 +86,8 @@ public:
 };
 
 // Nothing when the bytes are no valid JSON (invalid UTF-8 inside strings and
-// trailing garbage included). Never throws.
+// trailing garbage included) or nest deeper than MAX_JSON_DEPTH, which also
+// bounds the writer's recursion. Never throws.
 std::optional<ordered_json> parse_record_file(const QByteArray &bytes)
 {
     ordered_json parsed;
@@ -235,26 +237,23 @@ RecordList load_record_file(const QString &path)
     // What this process has queued for the file is part of it.
     RecordWriter::instance().wait_for(path);
     std::lock_guard lock(paths_mutex());
-    if (!QFileInfo::exists(path)) {
+    using Status = UserFileRead::Status;
+    const UserFileRead read = read_user_file(path, MAX_RECORD_FILE_BYTES);
+    if (read.status == Status::Missing) {
         blocked_paths().remove(path);
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.status == Status::Inaccessible || read.status == Status::ReadFailed) {
         // Perhaps only for the moment (a lock, a permission): keep the file
         // where it is and leave it alone.
         block(path);
         return {};
     }
-    const QByteArray bytes = file.readAll();
-    const bool read_ok = file.error() == QFileDevice::NoError;
-    file.close();
-    if (!read_ok) {
-        block(path);
-        return {};
-    }
 
-    std::optional<ordered_json> parsed = parse_record_file(bytes);
+    // A pipe, a device or a runaway file is set aside like damaged text.
+    std::optional<ordered_json> parsed;
+    if (read.status == Status::Read)
+        parsed = parse_record_file(read.bytes);
     if (parsed && parsed->is_array()) {
         blocked_paths().remove(path);
         RecordList records;

@@ -37,10 +37,18 @@ RecordList _load_bookmarks();
 bool _save_bookmarks(const RecordList &bookmarks);
 bool _add_bookmark(const QString &url, const QString &title);
 
+// Years of history are a few hundred MB at most; a larger file was not
+// written by the program, and reading it would only swamp the memory.
+inline constexpr qint64 MAX_RECORD_FILE_BYTES = 512LL * 1024 * 1024;
+
 // The file-level operations behind the six functions above, for any path.
 // load_record_file returns an empty list for a missing or unreadable file;
 // save_record_file returns false when nothing was written. Both first wait
 // for the writes queued for that path.
+// load_record_file returns an empty list for a missing or unreadable file
+// (one that is no ordinary file, or larger than MAX_RECORD_FILE_BYTES, or
+// nested deeper than MAX_JSON_DEPTH, is set aside as damaged);
+// save_record_file returns false when nothing was written.
 RecordList load_record_file(const QString &path);
 bool save_record_file(const QString &path, const RecordList &records);
 

@@ -1,25 +1,31 @@
 #include "settings/settingsfile.h"
 
 #include "core/datalocations.h"
+#include "core/jsondepthlimit.h"
 #include "core/userfiles.h"
-
-#include <QFile>
 
 namespace quorvel {
 
 SettingsRead load_settings()
 {
+    using Status = UserFileRead::Status;
     SettingsRead result;
-    QFile file(data_locations().SETTINGS_PATH);
-    if (!file.exists())
+    const UserFileRead read = read_user_file(data_locations().SETTINGS_PATH, MAX_SETTINGS_FILE_BYTES);
+    switch (read.status) {
+    case Status::Missing:
         return result;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable (permissions): leave it where it is, treat as absent.
+    case Status::Inaccessible:
+    case Status::ReadFailed:
+        // Perhaps only for the moment (permissions, a lock): leave it where
+        // it is, treat as absent.
         return result;
+    case Status::NotRegular:
+    case Status::TooLarge:
+        break; // never a settings file: set aside below
+    case Status::Read:
+        result.record = parse_settings(read.bytes);
+        break;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    result.record = parse_settings(bytes);
     if (!result.record)
         result.set_aside_path = set_aside_unreadable_file(data_locations().SETTINGS_PATH);
     return result;
@@ -27,9 +33,10 @@ SettingsRead load_settings()
 
 std::optional<Settings> parse_settings(const QByteArray &bytes)
 {
-    Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
-                                      /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    Settings parsed;
+    DepthLimitedDomParser<Settings> parser(parsed, /*allow_exceptions=*/false);
+    if (!Settings::sax_parse(bytes.constBegin(), bytes.constEnd(), &parser) || parser.is_errored()
+        || !parsed.is_object())
         return std::nullopt;
     return parsed;
 }

@@ -22,13 +22,19 @@ struct SettingsRead
     QString set_aside_path;
 };
 
+// A settings file is a few hundred bytes; anything past this was not
+// written by the program.
+inline constexpr qint64 MAX_SETTINGS_FILE_BYTES = 1024 * 1024;
+
 // Reads SETTINGS_PATH. A file that is not valid JSON, or whose top level is
-// not an object, is moved aside to "settings.json.bad" so it is never lost
-// nor overwritten, and reads as absent.
+// not an object, or that is no ordinary file (a pipe, a device) or larger
+// than MAX_SETTINGS_FILE_BYTES, is moved aside to "settings.json.bad" so it
+// is never lost nor overwritten, and reads as absent.
 SettingsRead load_settings();
 
 // The record in a settings file's bytes: nothing when they are not valid
-// JSON or their top level is not an object. Never throws.
+// JSON, nest deeper than MAX_JSON_DEPTH or their top level is not an
+// object. Never throws.
 std::optional<Settings> parse_settings(const QByteArray &bytes);
 
 // Replaces SETTINGS_PATH atomically. Returns false when it could not be written.

@@ -1,6 +1,7 @@
 // Decisions of the filter engine for small lists, one syntax element or
 // option at a time, including the cases that must not match.
 #include "adblock/engine.h"
+#include "adblock/lazyregex.h"
 
 #include <QtTest/QtTest>
 
@@ -27,6 +28,8 @@ private slots:
     void engines_and_pages_in_turn();
     void odd_requests_are_answered();
     void long_url_against_regex_is_bounded();
+    void backtracking_list_is_bounded();
+    void regex_sees_only_the_start_of_a_long_url();
     void crowded_token_loses_no_filter();
 };
 
@@ -351,6 +354,46 @@ void tst_FilterEngine::long_url_against_regex_is_bounded()
     const std::string long_match = "https://104.154." + std::string(300000, 'a');
     QVERIFY(engine.check(long_match, "", "other"));
     QVERIFY2(timer.elapsed() < 5000, "a long URL took seconds");
+}
+
+void tst_FilterEngine::backtracking_list_is_bounded()
+{
+    // Expressions that backtrack exponentially, on an address whose runs
+    // are each just short enough to stay under the match limit at every
+    // start position: once, the limit alone let one request take 37 s.
+    std::string list;
+    for (int i = 0; i < 20; ++i)
+        list += "/(a+)+z" + std::to_string(i) + "$/\n";
+    list += "/\\/ads\\/banner\\d+\\.gif$/\n";
+    const adblock::Engine engine = engine_from(QString::fromStdString(list));
+    for (const int run : {10, 14, 18, 24}) {
+        std::string url = "https://a.com/";
+        for (int i = 0; url.size() < 112 * 1024; ++i)
+            url += std::string(std::size_t(run), 'a') + "z" + std::to_string(i % 20) + "x";
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!engine.check(url, "https://site.com/", "other"));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(run)));
+        // Whatever the load, asked again it answers the same.
+        QVERIFY(!engine.check(url, "https://site.com/", "other"));
+    }
+    // The ordinary expression still answers, before and after.
+    QVERIFY(engine.check("https://a.com/ads/banner12.gif", "https://site.com/", "other"));
+    QVERIFY(engine.check("https://a.com/aaaz1", "https://site.com/", "other"));
+}
+
+void tst_FilterEngine::regex_sees_only_the_start_of_a_long_url()
+{
+    const adblock::Engine engine = engine_from("/\\/tracker\\.js$/\n/\\?id=[0-9]+&/\n");
+    // Cut inside the address right after "/tracker.js": that is not its end.
+    std::string cut = "https://a.com/x?q=";
+    cut += std::string(adblock::MAX_REGEX_SUBJECT - cut.size() - 11, 'b') + "/tracker.js";
+    QCOMPARE(cut.size(), adblock::MAX_REGEX_SUBJECT);
+    QVERIFY(engine.check(cut, "", "other"));
+    QVERIFY(!engine.check(cut + "&more", "", "other"));
+    // What lies in the first part is still found.
+    QVERIFY(engine.check("https://a.com/p?id=12&" + std::string(100000, 'c'), "", "other"));
+    QVERIFY(!engine.check("https://a.com/p?" + std::string(100000, 'c') + "&id=12&", "", "other"));
 }
 
 void tst_FilterEngine::crowded_token_loses_no_filter()

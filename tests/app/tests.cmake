@@ -1,2 +1,3 @@
 quorvel_test(tst_startup app/tst_startup.cpp)
 quorvel_test(tst_commandline app/tst_commandline.cpp)
+quorvel_test(tst_hostilestart app/tst_hostilestart.cpp)

@@ -2,6 +2,8 @@
 // the list names, served from a loopback server, loaded in ordinary and
 // private profiles, with the blocker switched on and off.
 #include "blocker/easylist.h"
+#include "browser/browser.h"
+#include "browser/browsertab.h"
 #include "core/datalocations.h"
 
 #include "loopbackserver.h"
@@ -9,8 +11,12 @@
 #include "webtest.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -178,6 +184,61 @@ private slots:
         QWebEnginePage page(&profile);
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
         QCOMPARE(image_width(&page, QStringLiteral("banner")), 4);
+    }
+
+    // A captive portal answered the fetch with its sign-in page and status
+    // 200, and an older cache holds such a page too: neither becomes the
+    // filter list, nothing is installed, the caller is told to say so, and
+    // pages load whole instead of being blocked at random.
+    void captivePortalPageIsNoList()
+    {
+        const QByteArray portal = "<!DOCTYPE html>\n<html><head><title>Sign in</title></head>\n"
+                                  "<body>\n*\n<a href='/login'>Sign in to browse</a>\n</body></html>\n";
+        LoopbackServer::Response page;
+        page.content_type = "text/html";
+        page.body = portal;
+        _server.route("/portal/easylist.txt", page);
+        {
+            QFile cache(data_locations().EASYLIST_PATH);
+            QVERIFY(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(cache.write(portal), portal.size());
+            QVERIFY(cache.flush());
+            QVERIFY(cache.setFileTime(QDateTime::currentDateTime().addDays(-8),
+                                      QFileDevice::FileModificationTime));
+        }
+        const QDateTime cached = QFileInfo(data_locations().EASYLIST_PATH).lastModified();
+        QWebEngineProfile profile(QStringLiteral("QuorvelAdPortal"));
+        profile.setPersistentStoragePath(_data.path() + QStringLiteral("/portal_data"));
+        profile.setCachePath(_data.path() + QStringLiteral("/portal_cache"));
+        _server.clearRequests();
+
+        bool unusable = false;
+        QVERIFY(!prepare_adblock(true, &profile, _server.url(QStringLiteral("/portal/easylist.txt")),
+                                 5000, &unusable));
+        QVERIFY(unusable);
+        QCOMPARE(_server.requestCount("/portal/easylist.txt"), 1);
+        QCOMPARE(QFileInfo(data_locations().EASYLIST_PATH).lastModified(), cached);
+
+        // In the window, as start-up shows it: the notice outlasts the
+        // load's own messages, which end with the status bar cleared.
+        Browser window(QStringLiteral("__custom__"), QStringLiteral("default"), false, false,
+                       _server.url(QStringLiteral("/page.html?q={}")).toString(), &profile);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.show_notice(QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE));
+        QWebEnginePage *web_page = window.current_view()->page();
+        QVERIFY(webtest::load(web_page, _server.url(QStringLiteral("/page.html"))));
+        for (const QString &id : {"plain", "banner", "typed_image", "typed_other", "local"})
+            QCOMPARE(image_width(web_page, id), 4);
+        QTRY_VERIFY(window.statusBar()->currentMessage().isEmpty());
+        const QList<QLabel *> notices = window.statusBar()->findChildren<QLabel *>();
+        QStringList shown;
+        for (const QLabel *label : notices) {
+            if (label->isVisible())
+                shown << label->text();
+        }
+        QCOMPARE(shown, QStringList{QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE)});
+        QFile::remove(data_locations().EASYLIST_PATH);
     }
 
     void cleanupTestCase()

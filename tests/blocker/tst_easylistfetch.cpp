@@ -14,6 +14,11 @@
 #include <QTcpServer>
 #include <QTest>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace quorvel;
 
 namespace {
@@ -282,6 +287,103 @@ private slots:
         // A folder where the list should be: it exists, but is no list.
         QVERIFY(QDir().mkpath(data_locations().EASYLIST_PATH));
         QVERIFY(!_load_adblock_engine(list_url(), 1000));
+    }
+
+    // What a captive portal or a broken server sends with status 200 is no
+    // list: the fetch counts as failed, and a stale cache stays exactly as
+    // it was (and is still used), or none is made.
+    void bodyThatIsNoListIsNotKept_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("with_cache");
+        const QByteArray portal = "<!DOCTYPE html>\n<html><head><title>Sign in to Hotel Wi-Fi</title>"
+                                  "</head><body><form action='/login'>...</form></body></html>\n";
+        const QByteArray binary = QByteArray("[Adblock Plus 2.0]\n") + QByteArray(4096, '\0');
+        const QByteArray no_header = "/banner-ads/\n||ads.example^\n";
+        for (const bool with_cache : {true, false}) {
+            const char *cache = with_cache ? " / stale cache" : " / no cache";
+            QTest::newRow(qPrintable(QStringLiteral("captive portal page") + cache)) << portal << with_cache;
+            QTest::newRow(qPrintable(QStringLiteral("binary") + cache)) << binary << with_cache;
+            QTest::newRow(qPrintable(QStringLiteral("no [Adblock line") + cache)) << no_header << with_cache;
+            QTest::newRow(qPrintable(QStringLiteral("empty") + cache)) << QByteArray() << with_cache;
+        }
+    }
+    void bodyThatIsNoListIsNotKept()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, with_cache);
+        LoopbackServer::Response page;
+        page.content_type = "text/html";
+        page.body = body;
+        _server->route("/easylist/easylist.txt", page);
+        if (with_cache)
+            write_cache(OLD_LIST, 8 * DAY);
+        const qint64 before = with_cache ? cache_mtime() : 0;
+        const auto engine = _load_adblock_engine(list_url());
+        QCOMPARE(_server->requestCount("/easylist/easylist.txt"), 1);
+        if (with_cache) {
+            QCOMPARE(read_cache(), OLD_LIST);
+            QCOMPARE(cache_mtime(), before);
+            QVERIFY(engine);
+            QVERIFY(engine->check("https://ads.test/old-rule/x.png", "https://site.test/", "other"));
+        } else {
+            QVERIFY(!QFileInfo::exists(data_locations().EASYLIST_PATH));
+            QVERIFY(!engine);
+        }
+    }
+
+    // A cache that is no list builds no engine, quickly, and says so: one
+    // built from it would block pages at random, the start page included.
+    void cacheThatIsNoListBuildsNoEngine_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::newRow("captive portal page") << "captive portal page";
+        QTest::newRow("binary") << "binary";
+        QTest::newRow("larger than the limit") << "larger than the limit";
+#if defined(Q_OS_UNIX)
+        QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+#endif
+    }
+    void cacheThatIsNoListBuildsNoEngine()
+    {
+        QFETCH(QString, cache);
+        const QString path = data_locations().EASYLIST_PATH;
+        if (cache == QLatin1String("captive portal page")) {
+            write_cache("\n  <html><body>Please sign in</body></html>\n*\n", DAY);
+        } else if (cache == QLatin1String("binary")) {
+            write_cache(QByteArray("/first-rule/\n") + QByteArray(1024, '\0') + "\n", DAY);
+        } else if (cache == QLatin1String("larger than the limit")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("[Adblock Plus 2.0]\n") > 0);
+            QVERIFY(file.resize(EASYLIST_MAX_BYTES + 1)); // sparse: no disk used
+        } else if (cache == QLatin1String("named pipe")) {
+#if defined(Q_OS_UNIX)
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+        } else {
+#if defined(Q_OS_UNIX)
+            QVERIFY(::symlink("/dev/zero", QFile::encodeName(path).constData()) == 0);
+#endif
+        }
+        QElapsedTimer timer;
+        timer.start();
+        bool unusable = false;
+        // The server is down: the cache is all there is.
+        QUrl url = list_url();
+        url.setPort(closed_port());
+        QVERIFY(!_load_adblock_engine(url, 1000, &unusable));
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(unusable);
+    }
+
+    void usableCacheIsNoNotice()
+    {
+        write_cache(OLD_LIST, DAY);
+        bool unusable = false;
+        QVERIFY(_load_adblock_engine(list_url(), 1000, &unusable));
+        QVERIFY(!unusable);
     }
 
 private:

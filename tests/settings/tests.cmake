@@ -1,2 +1,3 @@
 quorvel_test(tst_settingsfile settings/tst_settingsfile.cpp)
 quorvel_test(tst_settingsdialog settings/tst_settingsdialog.cpp)
+quorvel_test(tst_hostilefiles settings/tst_hostilefiles.cpp)
