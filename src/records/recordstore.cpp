@@ -89,6 +89,10 @@ struct RecordStore::FileState
     std::mutex mutex;
     FileSignature written;
     bool last_write_ok = true;
+    // A write failed: the copies hold changes the file does not, so they
+    // are read from the file again rather than written later behind the
+    // user's back (who was told the change was not saved).
+    bool copies_ahead = false;
 };
 
 RecordStore &RecordStore::at(const QString &path)
@@ -124,7 +128,7 @@ void RecordStore::_refresh()
     const FileSignature now = FileSignature::of(_path);
     if (_loaded) {
         std::lock_guard lock(_state->mutex);
-        if (now == _state->written)
+        if (now == _state->written && !_state->copies_ahead)
             return;
     }
     _records = load_record_file(_path);
@@ -137,6 +141,7 @@ void RecordStore::_refresh()
     _written_copy = std::make_shared<RecordList>(_records);
     std::lock_guard lock(_state->mutex);
     _state->written = FileSignature::of(_path);
+    _state->copies_ahead = false;
 }
 
 const RecordList &RecordStore::records()
@@ -158,6 +163,8 @@ void RecordStore::_queue_write(std::function<void(RecordList &)> change)
             state->last_write_ok = written;
             if (written)
                 state->written = FileSignature::of(path);
+            else
+                state->copies_ahead = true;
         });
 }
 
@@ -200,6 +207,7 @@ bool RecordStore::replace(const RecordList &records)
     std::lock_guard lock(_state->mutex);
     _state->written = FileSignature::of(_path);
     _state->last_write_ok = true;
+    _state->copies_ahead = false;
     return true;
 }
 
