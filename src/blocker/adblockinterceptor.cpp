@@ -1,28 +1,41 @@
 #include "blocker/adblockinterceptor.h"
 
+#include "blocker/hidingrules.h"
+#include "blocker/requesttypename.h"
+
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
 
 namespace quorvel {
 
-AdBlockInterceptor::AdBlockInterceptor(std::unique_ptr<adblock::Engine> engine, QObject *parent)
-    : QWebEngineUrlRequestInterceptor(parent), _engine(std::move(engine))
+AdBlockInterceptor::AdBlockInterceptor(std::unique_ptr<adblock::Engine> engine, QObject *parent,
+                                       const QString &allowlist_path)
+    : QWebEngineUrlRequestInterceptor(parent), _engine(std::move(engine)),
+      _allowlist(allowlist_path)
 {
 }
 
 AdBlockInterceptor::~AdBlockInterceptor() = default;
 
+AdBlockInterceptor *AdBlockInterceptor::of(const QWebEngineProfile *profile)
+{
+    if (!profile || profile->isOffTheRecord())
+        return nullptr;
+    return profile->findChild<AdBlockInterceptor *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 void AdBlockInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     if (!_engine)
         return;
+    const QUrl first_party = info.firstPartyUrl();
+    if (!_allowlist.empty() && _allowlist.contains(first_party.host()))
+        return;
     const QByteArray url = info.requestUrl().toString().toUtf8();
-    const QByteArray source = info.firstPartyUrl().toString().toUtf8();
-    // The resource kind is deliberately not told apart: every request is
-    // checked as "other", so type-restricted rules apply only when they
-    // name that type.
+    const QByteArray source = first_party.toString().toUtf8();
     if (_engine->check(std::string_view(url.constData(), size_t(url.size())),
                        std::string_view(source.constData(), size_t(source.size())),
-                       "other"))
+                       request_type_name(info.resourceType())))
         info.block(true);
 }
 

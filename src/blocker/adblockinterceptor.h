@@ -1,27 +1,47 @@
 // The bridge between the web engine and the filter engine: every request of
-// the profile it is installed on is checked, and a match is cancelled.
+// the profile it is installed on is checked with its resource type, and a
+// match is cancelled, unless the page that made it is on a site the user
+// allowed. It also holds what the profile's tabs need for element hiding:
+// the hiding rules and the allowed sites.
 #pragma once
 
 #include "adblock/engine.h"
+#include "blocker/siteallowlist.h"
 
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <memory>
 
+class QWebEngineProfile;
+
 namespace quorvel {
+
+class HidingRules;
 
 class AdBlockInterceptor final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
 public:
+    // `allowlist_path` empty: no site is allowed and none can be.
     explicit AdBlockInterceptor(std::unique_ptr<adblock::Engine> engine,
-                                QObject *parent = nullptr);
+                                QObject *parent = nullptr, const QString &allowlist_path = {});
     ~AdBlockInterceptor() override;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
+    SiteAllowlist &allowlist() { return _allowlist; }
+    // What element hiding asks, or null when the engine hides nothing.
+    const HidingRules *hiding_rules() const { return _hiding.get(); }
+
+    // The blocker install_adblock gave `profile` (its child), or null: the
+    // profile's tabs find it here rather than through every constructor
+    // between start-up and the tab.
+    static AdBlockInterceptor *of(const QWebEngineProfile *profile);
+
 private:
     const std::unique_ptr<const adblock::Engine> _engine;
+    std::unique_ptr<const HidingRules> _hiding;
+    SiteAllowlist _allowlist;
 };
 
 } // namespace quorvel

@@ -197,7 +197,8 @@ bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url, int timeo
     std::unique_ptr<adblock::Engine> engine = _load_adblock_engine(list_url, timeout_ms, list_unusable);
     if (!engine)
         return false;
-    profile->setUrlRequestInterceptor(new AdBlockInterceptor(std::move(engine), profile));
+    profile->setUrlRequestInterceptor(new AdBlockInterceptor(
+        std::move(engine), profile, data_locations().ADBLOCK_ALLOWLIST_PATH));
     return true;
 }
 

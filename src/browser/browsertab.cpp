@@ -1,8 +1,11 @@
 #include "browser/browsertab.h"
 
+#include "blocker/adblockinterceptor.h"
+#include "blocker/elementhiding.h"
 #include "browser/crashpage.h"
 #include "browser/pagecontextmenu.h"
 #include "browser/pdfprintqueue.h"
+#include "browser/tabpage.h"
 #include "downloads/imagesaving.h"
 #include "records/recordfiles.h"
 #include "search/scriptpolicy.h"
@@ -20,8 +23,16 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
                        DownloadManager *downloads, QWidget *parent)
     : QWebEngineView(parent), _settings(settings), _downloads(downloads)
 {
-    if (profile)
-        setPage(new QWebEnginePage(profile, this));
+    if (profile) {
+        auto *tab_page = new TabPage(profile, this);
+        setPage(tab_page);
+        _blocker = AdBlockInterceptor::of(profile);
+        if (_blocker && _blocker->hiding_rules()) {
+            auto *hiding = new ElementHiding(tab_page, *_blocker->hiding_rules(), &_blocker->allowlist());
+            tab_page->set_console_hook(
+                [hiding](const QString &message) { return hiding->take_console_message(message); });
+        }
+    }
     _prints = new PdfPrintQueue(page());
     // These come before every connection the window makes, so the AI-page
     // rules see an address change before the URL bar and the history do.
@@ -161,6 +172,10 @@ QMenu *BrowserTab::_build_context_menu()
     wanted.page_url = url().toString();
     wanted.bookmarks = _load_bookmarks();
     wanted.has_devtools = _devtools != nullptr;
+    if (_blocker) {
+        wanted.adblock_host = url().host();
+        wanted.ads_allowed = _blocker->allowlist().contains(wanted.adblock_host);
+    }
 
     const PageMenuEntries entries = add_page_menu_entries(menu, wanted);
     if (entries.save_image) {
@@ -172,9 +187,24 @@ QMenu *BrowserTab::_build_context_menu()
         connect(entries.bookmark, &QAction::triggered, this, &BrowserTab::bookmark_requested);
     if (entries.unbookmark)
         connect(entries.unbookmark, &QAction::triggered, this, &BrowserTab::unbookmark_requested);
+    if (entries.allow_ads)
+        connect(entries.allow_ads, &QAction::triggered, this, [this] { _set_ads_allowed(true); });
+    if (entries.block_ads)
+        connect(entries.block_ads, &QAction::triggered, this, [this] { _set_ads_allowed(false); });
     if (entries.inspect)
         connect(entries.inspect, &QAction::triggered, this, &BrowserTab::_toggle_devtools);
     return menu;
+}
+
+void BrowserTab::_set_ads_allowed(bool allowed)
+{
+    if (!_blocker)
+        return;
+    // The choice holds from the page's next load on; reloading now shows
+    // the page as the user asked for it. A choice that could not be saved
+    // changes nothing, and the record-file events have told the user.
+    if (_blocker->allowlist().set_allowed(url().host(), allowed))
+        reload();
 }
 
 void BrowserTab::contextMenuEvent(QContextMenuEvent *event)

@@ -1,6 +1,8 @@
 // One tab: a web view on its own page, carrying the window's page-script
 // settings, with the program's additions to the page's context menu, its
-// own developer-tools window and its own line of print-to-PDF requests. A
+// own developer-tools window and its own line of print-to-PDF requests.
+// With the ad blocker on, an ordinary tab's page hides what the filter
+// list hides, except on the sites the user allowed from its menu. A
 // restored tab may wait with its address until it is first shown; a tab
 // whose renderer died shows a page saying so instead of going blank.
 #pragma once
@@ -18,6 +20,7 @@ class QWebEngineProfile;
 
 namespace quorvel {
 
+class AdBlockInterceptor;
 class DownloadManager;
 class PdfPrintQueue;
 
@@ -67,6 +70,8 @@ public:
     // The standard menu for the latest request with the program's entries
     // added; the caller owns it. contextMenuEvent shows it.
     QMenu *_build_context_menu();
+    // The menu's "Allow Ads on This Site" / "Block Ads on This Site".
+    void _set_ads_allowed(bool allowed);
 
 signals:
     // The context menu's "Bookmark" and "Unbookmark".
@@ -82,6 +87,9 @@ private:
 
     const TabSettings _settings;
     DownloadManager *const _downloads;
+    // The profile's ad blocker; none for a private tab or with the blocker
+    // off.
+    AdBlockInterceptor *_blocker = nullptr;
     NewWindowHandler _new_window;
     QWebEngineView *_devtools = nullptr;
     PdfPrintQueue *_prints = nullptr;

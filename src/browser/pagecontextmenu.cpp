@@ -55,6 +55,13 @@ PageMenuEntries add_page_menu_entries(QMenu *menu, const PageMenuRequest &reques
     else
         entries.bookmark = menu->addAction(QStringLiteral("Bookmark"));
 
+    if (!request.adblock_host.isEmpty()) {
+        if (request.ads_allowed)
+            entries.block_ads = menu->addAction(QStringLiteral("Block Ads on This Site"));
+        else
+            entries.allow_ads = menu->addAction(QStringLiteral("Allow Ads on This Site"));
+    }
+
     if (!request.has_devtools) {
         menu->addSeparator();
         entries.inspect = menu->addAction(QStringLiteral("Inspect"));

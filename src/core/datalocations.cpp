@@ -70,6 +70,7 @@ DataLocations data_locations_for(const QString &bundle_dir, const QString &data_
     locations.SETTINGS_PATH = join(data_dir, {"settings.json"});
     locations.HISTORY_PATH = join(data_dir, {"history.json"});
     locations.BOOKMARKS_PATH = join(data_dir, {"bookmarks.json"});
+    locations.ADBLOCK_ALLOWLIST_PATH = join(data_dir, {"adblock_allowlist.json"});
     locations.EASYLIST_PATH = join(data_dir, {"easylist.txt"});
     locations.PROFILE_STORAGE_PATH = join(data_dir, {"browser_data"});
     locations.PROFILE_CACHE_PATH = join(data_dir, {"browser_cache"});

@@ -15,6 +15,7 @@ struct DataLocations
     QString SETTINGS_PATH;
     QString HISTORY_PATH;
     QString BOOKMARKS_PATH;
+    QString ADBLOCK_ALLOWLIST_PATH;
     QString EASYLIST_PATH;
     QString LOGO_PATH;
     QString APP_ICON_PATH;

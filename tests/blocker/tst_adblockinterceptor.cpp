@@ -2,14 +2,19 @@
 // the list names, served from a loopback server, loaded in ordinary and
 // private profiles, with the blocker switched on and off.
 #include "blocker/easylist.h"
+#include "blocker/siteallowlist.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/tabsettings.h"
 #include "core/datalocations.h"
 
 #include "loopbackserver.h"
+#include "modalanswers.h"
+#include "recordfiletext.h"
 #include "tempdatadir.h"
 #include "webtest.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -25,15 +30,46 @@ using namespace quorvel;
 
 namespace {
 
-// "$image" names a type the blocker never asks about: every request is
-// checked as "other", so that rule must never block anything.
+// Each request is checked with its own type: "/typed-image/" blocks the
+// image, "/typed-other/" does not (an image is no "other").
+//
+// Under /t/<type>/ each kind of request meets a filter naming its own type,
+// under /u/<type>/ one naming "other": the first must never arrive, the
+// second must.
 const QByteArray TEST_LIST =
     "[Adblock Plus 2.0]\n"
     "! fixture list\n"
     "/banner-ads/\n"
     "/typed-image/$image\n"
     "/typed-other/$other\n"
-    "/from-localhost/$domain=localhost\n";
+    "/from-localhost/$domain=localhost\n"
+    "/same/$script\n"
+    "/kept-on/$script\n"
+    "@@/kept-on/$script,domain=localhost\n"
+    "/t/stylesheet/$stylesheet\n/u/stylesheet/$other\n"
+    "/t/script/$script\n/u/script/$other\n"
+    "/t/image/$image\n/u/image/$other\n"
+    "/t/subdocument/$subdocument\n/u/subdocument/$other\n"
+    "/t/font/$font\n/u/font/$other\n"
+    "/t/xmlhttprequest/$xmlhttprequest\n/u/xmlhttprequest/$other\n"
+    "/t/ping/$ping\n/u/ping/$other\n"
+    "/t/media/$media\n/u/media/$other\n";
+
+// One request of each kind under /t/<type>/ and one under /u/<type>/.
+const QByteArray TYPES_PAGE =
+    "<!doctype html><html><head>"
+    "<link rel='stylesheet' href='/t/stylesheet/a.css'><link rel='stylesheet' href='/u/stylesheet/a.css'>"
+    "<style>@font-face{font-family:ft;src:url(/t/font/a.woff)}"
+    "@font-face{font-family:fu;src:url(/u/font/a.woff)}</style>"
+    "</head><body><span style='font-family:ft'>t</span><span style='font-family:fu'>u</span>"
+    "<script src='/t/script/a.js'></script><script src='/u/script/a.js'></script>"
+    "<img src='/t/image/a.png'><img src='/u/image/a.png'>"
+    "<iframe src='/t/subdocument/a.html'></iframe><iframe src='/u/subdocument/a.html'></iframe>"
+    "<video src='/t/media/a.webm' preload='auto'></video><video src='/u/media/a.webm' preload='auto'></video>"
+    "<script>for (const p of ['/t/xmlhttprequest/a', '/u/xmlhttprequest/a']) {"
+    "  const x = new XMLHttpRequest(); x.open('GET', p); x.send(); }"
+    "navigator.sendBeacon('/t/ping/a', 'x'); navigator.sendBeacon('/u/ping/a', 'x');</script>"
+    "</body></html>";
 
 QByteArray png_bytes()
 {
@@ -58,6 +94,9 @@ QByteArray page_html(quint16 port)
            "<img id='local' src='" + base + "/from-localhost/a.png'>"
            "<script src='" + base + "/scripts/app.js'></script>"
            "<script src='" + base + "/banner-ads/track.js'></script>"
+           "<img id='same_image' src='" + base + "/same/a.png'>"
+           "<script src='" + base + "/same/a.js'></script>"
+           "<script src='" + base + "/kept-on/a.js'></script>"
            "</body></html>";
 }
 
@@ -76,12 +115,14 @@ private slots:
         image.content_type = "image/png";
         image.body = png_bytes();
         _server.route("*", image);
-        for (const QByteArray path : {"/scripts/app.js", "/banner-ads/track.js"}) {
+        for (const QByteArray path : {"/scripts/app.js", "/banner-ads/track.js", "/same/a.js",
+                                      "/kept-on/a.js"}) {
             LoopbackServer::Response script;
             script.content_type = "text/javascript";
             script.body = "window.loaded = (window.loaded || []).concat(['" + path + "']);";
             _server.route(path, script);
         }
+        _server.route("/types.html", TYPES_PAGE);
         LoopbackServer::Response list;
         list.content_type = "text/plain";
         list.body = TEST_LIST;
@@ -95,18 +136,22 @@ private slots:
         QTest::addColumn<QString>("page_host");
         QTest::addColumn<QStringList>("blocked");
         QTest::addColumn<QStringList>("loaded");
-        const QStringList always_loaded = {"plain", "typed_image"};
+        QTest::addColumn<QStringList>("scripts_run");
+        const QStringList always_loaded = {"plain", "typed_other", "same_image"};
         QTest::newRow("page on 127.0.0.1")
-            << "127.0.0.1" << QStringList{"banner", "typed_other"}
-            << always_loaded + QStringList{"local"};
+            << "127.0.0.1" << QStringList{"banner", "typed_image"}
+            << always_loaded + QStringList{"local"} << QStringList{"/scripts/app.js"};
+        // The script exception names localhost: there the script runs.
         QTest::newRow("page on localhost")
-            << "localhost" << QStringList{"banner", "typed_other", "local"} << always_loaded;
+            << "localhost" << QStringList{"banner", "typed_image", "local"} << always_loaded
+            << QStringList{"/scripts/app.js", "/kept-on/a.js"};
     }
     void blocksListedRequests()
     {
         QFETCH(QString, page_host);
         QFETCH(QStringList, blocked);
         QFETCH(QStringList, loaded);
+        QFETCH(QStringList, scripts_run);
         QWebEngineProfile *profile = named_profile();
         if (!_installed) {
             QVERIFY(prepare_adblock(true, profile, list_url()));
@@ -128,9 +173,106 @@ private slots:
         }
         QCOMPARE(_server.requestCount("/banner-ads/ad.png"), 0);
         QCOMPARE(_server.requestCount("/images/photo.png"), 1);
-        // The listed script never ran; the other one did.
-        QCOMPARE(webtest::run_js(&page, QStringLiteral("JSON.stringify(window.loaded)")).toString(),
-                 QStringLiteral("[\"/scripts/app.js\"]"));
+        // The listed scripts never ran; the others did.
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.loaded")).toStringList(), scripts_run);
+        QCOMPARE(_server.requestCount("/same/a.js"), 0);
+        QCOMPARE(_server.requestCount("/same/a.png"), 1);
+    }
+
+    // Each kind of request the engine reports is checked as its own type:
+    // a filter naming the type blocks it, one naming "other" does not.
+    void checksEachRequestWithItsType_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"stylesheet", "script", "image", "subdocument", "font",
+                                 "xmlhttprequest", "ping", "media"})
+            QTest::newRow(type) << QString::fromLatin1(type);
+    }
+    void checksEachRequestWithItsType()
+    {
+        QFETCH(QString, type);
+        install();
+        QWebEnginePage page(named_profile());
+        _server.clearRequests();
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/types.html"))));
+        const QByteArray other = "/u/" + type.toLatin1() + "/";
+        const QByteArray own = "/t/" + type.toLatin1() + "/";
+        const auto seen = [this](const QByteArray &prefix) {
+            for (const LoopbackServer::Request &request : _server.requests()) {
+                if (request.path.startsWith(prefix))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(webtest::wait_until([&] { return seen(other); }), other.constData());
+        QVERIFY(!seen(own));
+    }
+
+    // The page's menu lets the user allow ads on its host: from the reload
+    // on nothing of that page is blocked, the file holds the host in the
+    // bookmark file's layout, and the menu offers to block them again.
+    void allowedSiteIsNotFiltered()
+    {
+        install();
+        QFile::remove(data_locations().ADBLOCK_ALLOWLIST_PATH);
+        BrowserTab tab(TabSettings{}, named_profile());
+        tab.resize(800, 600);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QUrl url = _server.url(QStringLiteral("/page.html"));
+        url.setHost(QStringLiteral("localhost"));
+        QVERIFY(webtest::load(tab.page(), url));
+        QCOMPARE(image_width(tab.page(), QStringLiteral("banner")), 0);
+
+        QStringList entries = context_menu(&tab, QStringLiteral("plain"),
+                                           QStringLiteral("Allow Ads on This Site"));
+        QVERIFY2(entries.contains(QStringLiteral("Allow Ads on This Site")), qPrintable(entries.join('|')));
+        QVERIFY(!entries.contains(QStringLiteral("Block Ads on This Site")));
+        // The reload may already be over when the menu has closed.
+        QTRY_COMPARE_WITH_TIMEOUT(image_width(tab.page(), QStringLiteral("banner")), 4, 10000);
+        QCOMPARE(image_width(tab.page(), QStringLiteral("typed_image")), 4);
+        QCOMPARE(recordtest::read_file(data_locations().ADBLOCK_ALLOWLIST_PATH),
+                 QByteArray("[\n  \"localhost\"\n]"));
+        // Another host of the same page stays filtered.
+        QWebEnginePage other(named_profile());
+        QVERIFY(webtest::load(&other, _server.url(QStringLiteral("/page.html"))));
+        QCOMPARE(image_width(&other, QStringLiteral("banner")), 0);
+
+        entries = context_menu(&tab, QStringLiteral("plain"), QStringLiteral("Block Ads on This Site"));
+        QVERIFY2(entries.contains(QStringLiteral("Block Ads on This Site")), qPrintable(entries.join('|')));
+        QVERIFY(!entries.contains(QStringLiteral("Allow Ads on This Site")));
+        QTRY_COMPARE_WITH_TIMEOUT(image_width(tab.page(), QStringLiteral("banner")), 0, 10000);
+        QCOMPARE(recordtest::read_file(data_locations().ADBLOCK_ALLOWLIST_PATH), QByteArray("[]"));
+    }
+
+    // A damaged allowlist is set aside, never overwritten, and the blocker
+    // starts with no site allowed.
+    void damagedAllowlistIsSetAside()
+    {
+        const QString path = _data.path() + QStringLiteral("/damaged_allowlist.json");
+        recordtest::write_file(path, "[\"a.example\", ");
+        SiteAllowlist allowlist(path);
+        QVERIFY(allowlist.empty());
+        QCOMPARE(recordtest::read_file(path + QStringLiteral(".bad")), QByteArray("[\"a.example\", "));
+        QVERIFY(allowlist.set_allowed(QStringLiteral("b.example"), true));
+        QCOMPARE(recordtest::read_file(path), QByteArray("[\n  \"b.example\"\n]"));
+    }
+
+    // A private tab's menu has no entry for it: private tabs are never
+    // filtered.
+    void privateTabOffersNoSwitch()
+    {
+        install();
+        QWebEngineProfile off_the_record;
+        BrowserTab tab(TabSettings{}, &off_the_record);
+        tab.resize(800, 600);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(webtest::load(tab.page(), _server.url(QStringLiteral("/page.html"))));
+        const QStringList entries = context_menu(&tab, QStringLiteral("plain"));
+        QVERIFY2(entries.contains(QStringLiteral("Bookmark")), qPrintable(entries.join('|')));
+        QVERIFY(!entries.contains(QStringLiteral("Allow Ads on This Site")));
+        QVERIFY(!entries.contains(QStringLiteral("Block Ads on This Site")));
     }
 
     // Private tabs use an off-the-record profile without the blocker.
@@ -146,7 +288,7 @@ private slots:
         for (const QString &id : {"plain", "banner", "typed_image", "typed_other", "local"}) {
             QCOMPARE(image_width(&page, id), 4);
         }
-        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.loaded.length")).toInt(), 2);
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.loaded.length")).toInt(), 4);
     }
 
     // Switched off: no fetch even with no cache, and nothing is blocked.
@@ -248,6 +390,13 @@ private slots:
     }
 
 private:
+    void install()
+    {
+        if (!_installed)
+            QVERIFY(prepare_adblock(true, named_profile(), list_url()));
+        _installed = true;
+    }
+
     QUrl list_url() const { return _server.url(QStringLiteral("/easylist/easylist.txt")); }
 
     QWebEngineProfile *named_profile()
@@ -258,6 +407,38 @@ private:
             _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
         }
         return _profile;
+    }
+
+    // Opens the tab's context menu on an element with a real right click and
+    // returns its entries; `choose` is clicked when given.
+    static QStringList context_menu(BrowserTab *tab, const QString &element_id,
+                                    const QString &choose = QString())
+    {
+        const QVariantList rect = webtest::run_js(
+            tab->page(), QStringLiteral("(function(){const r=document.getElementById('%1')"
+                                        ".getBoundingClientRect();"
+                                        "return [r.left+r.width/2, r.top+r.height/2];})()")
+                             .arg(element_id))
+                                      .toList();
+        if (rect.size() != 2)
+            return {QStringLiteral("<no element>")};
+        const QPoint pos(rect[0].toInt(), rect[1].toInt());
+        ModalAnswers answers;
+        QStringList entries;
+        answers.then(ModalAnswers::answer_menu(&entries, choose));
+        QWidget *target = tab->focusProxy() ? tab->focusProxy() : tab;
+        // A page that has only just loaded may not take input yet: click again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+            QTest::mouseMove(target, pos);
+            QTest::mouseClick(target, Qt::RightButton, {}, pos);
+            shown = QTest::qWaitFor([&] { return answers.done(); }, 3000);
+        }
+        if (!shown)
+            return {QStringLiteral("<no menu>")};
+        if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000))
+            entries << QStringLiteral("<menu stayed open>");
+        return entries;
     }
 
     static int image_width(QWebEnginePage *page, const QString &id)

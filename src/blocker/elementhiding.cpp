@@ -1,0 +1,163 @@
+#include "blocker/elementhiding.h"
+
+#include "blocker/siteallowlist.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QWebEngineNavigationRequest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace quorvel {
+
+namespace {
+
+const QString &hiding_script_body()
+{
+    static const QString body = [] {
+        QFile file(QStringLiteral(":/blocker/scripts/element_hiding.js"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }();
+    return body;
+}
+
+QString new_token()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString token = QStringLiteral("qzhide:");
+    for (const quint32 word : words)
+        token += QString::number(word, 16).rightJustified(8, QLatin1Char('0'));
+    return token + QLatin1Char(':');
+}
+
+QString json_text(const QJsonValue &value)
+{
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    // A lone string: an array of one, unwrapped.
+    const QString array =
+        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
+
+QJsonObject entry_json(const PageHidingRules &rules)
+{
+    return QJsonObject{{QStringLiteral("s"), QJsonArray::fromStringList(rules.selectors)},
+                       {QStringLiteral("k"), rules.keyed_generic}};
+}
+
+QStringList bounded_strings(const QJsonValue &value)
+{
+    QStringList out;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &item : array) {
+        if (out.size() == MAX_NAMES_PER_MESSAGE)
+            break;
+        if (item.isString())
+            out << item.toString();
+    }
+    return out;
+}
+
+} // namespace
+
+ElementHiding::ElementHiding(QWebEnginePage *page, const HidingRules &rules,
+                             const SiteAllowlist *allowlist)
+    : QObject(page), _page(page), _rules(rules), _allowlist(allowlist), _token(new_token())
+{
+    connect(page, &QWebEnginePage::navigationRequested, this, &ElementHiding::_on_navigation);
+}
+
+bool ElementHiding::_page_allowed() const
+{
+    return _allowlist && _allowlist->contains(_top_host);
+}
+
+void ElementHiding::_on_navigation(QWebEngineNavigationRequest &request)
+{
+    // Only the main frame's navigations rewrite the script: a rewrite for
+    // a sub frame loses the race with the frame's own document, which then
+    // runs no script at all. Sub frames ask for their entry instead.
+    if (!request.isMainFrame())
+        return;
+    const QUrl url = request.url();
+    _top_host = url.host();
+    _table = QJsonObject();
+    if (!_top_host.isEmpty() && !_page_allowed()) {
+        const PageHidingRules rules = _rules.for_page(url.toString());
+        // The host is named even with nothing to hide, so the main
+        // document does not ask for it again.
+        _table.insert(_top_host, entry_json(rules));
+    }
+    _publish();
+}
+
+QString ElementHiding::script_source() const
+{
+    return QStringLiteral("const QZ_HIDING = ") + json_text(_table)
+        + QStringLiteral(";\nconst QZ_CHANNEL = ") + json_text(_token) + QStringLiteral(";\n")
+        + hiding_script_body();
+}
+
+void ElementHiding::_publish()
+{
+    // Set before the navigation commits, so the new document runs the
+    // table that names it.
+    QWebEngineScriptCollection &scripts = _page->scripts();
+    const QString name = QString::fromLatin1(ELEMENT_HIDING_SCRIPT_NAME);
+    for (const QWebEngineScript &old : scripts.find(name))
+        scripts.remove(old);
+    if (_table.isEmpty())
+        return; // an allowed site, or no web address
+    QWebEngineScript script;
+    script.setName(name);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(script_source());
+    scripts.insert(script);
+}
+
+bool ElementHiding::take_console_message(const QString &message)
+{
+    if (!message.startsWith(_token))
+        return false;
+    if (_page_allowed())
+        return true;
+    const QJsonObject asked =
+        QJsonDocument::fromJson(QStringView(message).mid(_token.size()).toUtf8()).object();
+    // The address of the document that asks: the main frame's or a sub
+    // frame's, whose own host decides what hides in it.
+    const QString document_url = asked.value(QLatin1String("u")).toString();
+    if (QUrl(document_url).host().isEmpty())
+        return true;
+    if (asked.value(QLatin1String("page")).toBool()) {
+        const PageHidingRules rules = _rules.for_page(document_url);
+        if (!rules.selectors.isEmpty() || rules.keyed_generic)
+            _answer(document_url, entry_json(rules));
+        return true;
+    }
+    const QStringList classes = bounded_strings(asked.value(QLatin1String("c")));
+    const QStringList ids = bounded_strings(asked.value(QLatin1String("i")));
+    const QStringList selectors = _rules.for_names(document_url, classes, ids);
+    if (!selectors.isEmpty())
+        _answer(document_url, QJsonObject{{QStringLiteral("s"), QJsonArray::fromStringList(selectors)}});
+    return true;
+}
+
+void ElementHiding::_answer(const QString &document_url, const QJsonObject &data)
+{
+    const QString call = QStringLiteral("window.__qzHiding && window.__qzHiding.take(%1, %2);")
+                             .arg(json_text(document_url), json_text(data));
+    _page->runJavaScript(call, QWebEngineScript::ApplicationWorld);
+}
+
+} // namespace quorvel

@@ -1,0 +1,69 @@
+// Element hiding for one page of an ordinary tab: before the page's main
+// document is created, the page's scripts get a hiding script (run in
+// every frame) holding what hides on the main document's host; in each
+// document it builds one style sheet and sends back the class names and
+// ids it meets, so the generic selectors keyed by them can be added. A
+// sub frame on another host asks for its own entry when it starts. Nothing
+// is hidden on a page whose host the user allowed, in any of its frames.
+//
+// The page's console is the way back from the script (the engine hands
+// every frame's console messages to the page); messages carry a token made
+// for this page, which the page's own scripts cannot see, since the hiding
+// script runs in the program's script world. Answers go to the main frame
+// (the engine runs the program's scripts in no other), whose hiding script
+// passes what is meant for a sub frame on to it.
+#pragma once
+
+#include "blocker/hidingrules.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class QWebEngineNavigationRequest;
+class QWebEnginePage;
+
+namespace quorvel {
+
+class SiteAllowlist;
+
+// The name of the hiding script in a page's script collection.
+inline constexpr const char *ELEMENT_HIDING_SCRIPT_NAME = "quorvel-element-hiding";
+
+// At most this many class names and ids are taken from one message: a page
+// that floods its console costs a bounded look-up per message.
+inline constexpr int MAX_NAMES_PER_MESSAGE = 4096;
+
+class ElementHiding final : public QObject
+{
+    Q_OBJECT
+public:
+    // `rules` and `allowlist` (may be null) outlive the page; so does
+    // this object, a child of `page`.
+    ElementHiding(QWebEnginePage *page, const HidingRules &rules, const SiteAllowlist *allowlist);
+
+    // Handles a console message of the page when it is one of the hiding
+    // script's; returns whether it was (the page then keeps it out of its
+    // log).
+    bool take_console_message(const QString &message);
+
+    // The page's script source for the table as it stands.
+    QString script_source() const;
+
+private:
+    void _on_navigation(QWebEngineNavigationRequest &request);
+    void _publish();
+    bool _page_allowed() const;
+    void _answer(const QString &document_url, const QJsonObject &data);
+
+    QWebEnginePage *const _page;
+    const HidingRules &_rules;
+    const SiteAllowlist *const _allowlist;
+    const QString _token;
+    QString _top_host;
+    // host -> {"s": selectors, "k": keyed look-up wanted}, for the main
+    // document's host.
+    QJsonObject _table;
+};
+
+} // namespace quorvel

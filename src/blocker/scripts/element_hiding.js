@@ -1,0 +1,246 @@
+// Element hiding in one document. Runs in the program's own script world,
+// as soon as the document exists, in every frame; the program puts before
+// it a table from host name to what hides there, and its channel token:
+//   const QZ_HIDING = {"<host>": {s: [selectors], k: <bool>}, ...};
+//   const QZ_CHANNEL = "<token>";
+// `s` is hidden by one style element, which also covers whatever the page
+// adds later. With `k`, the class names and ids met in the document are
+// sent back and the generic selectors keyed by them come back.
+//
+// Messages to the program are console messages starting with the token.
+// The program answers in the main frame only (__qzHiding.take); what is
+// meant for another frame is passed on to it by postMessage, tagged with
+// the token and addressed to that frame's origin. A frame the table does
+// not name (its host was not known when the table was written) asks for
+// its own entry that way.
+(function () {
+    'use strict';
+    if (window.__qzHiding)
+        return;
+    const inTop = window === window.top;
+
+    // Chromium before 105 cannot parse :has(); one such selector in a
+    // group would throw the whole group away, so these go one by one.
+    let hasParses = false;
+    try {
+        hasParses = CSS.supports('selector(:has(a))');
+    } catch (e) {
+    }
+    const GROUP = 256;
+    const RULE = '{display:none!important}';
+    let style = null;
+    const waiting = [];
+
+    function insert(sheet, text) {
+        // insertRule takes exactly one rule: a selector that carries a
+        // brace or a comment opener cannot reach past its own rule.
+        try {
+            sheet.insertRule(text + RULE, sheet.cssRules.length);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function addToSheet(selectors) {
+        const sheet = style.sheet;
+        if (!sheet)
+            return;
+        const plain = [];
+        for (const selector of selectors) {
+            if (typeof selector !== 'string')
+                continue;
+            if (!hasParses && selector.indexOf(':has(') >= 0)
+                insert(sheet, selector);
+            else
+                plain.push(selector);
+        }
+        for (let i = 0; i < plain.length; i += GROUP) {
+            const group = plain.slice(i, i + GROUP);
+            if (!insert(sheet, group.join(','))) {
+                for (const selector of group)
+                    insert(sheet, selector);
+            }
+        }
+    }
+
+    // The style element is made when there is first something to hide; a
+    // document created before its root element gets it once the root is
+    // there.
+    let waitingForRoot = null;
+    function attachStyle() {
+        const root = document.documentElement;
+        if (!root) {
+            if (!waitingForRoot) {
+                waitingForRoot = new MutationObserver(() => {
+                    if (document.documentElement) {
+                        waitingForRoot.disconnect();
+                        attachStyle();
+                    }
+                });
+                waitingForRoot.observe(document, {childList: true});
+            }
+            return;
+        }
+        style = document.createElement('style');
+        root.appendChild(style);
+        addToSheet(waiting.splice(0));
+    }
+
+    function hide(selectors) {
+        if (!Array.isArray(selectors) || selectors.length === 0)
+            return;
+        if (style) {
+            addToSheet(selectors);
+            return;
+        }
+        waiting.push(...selectors);
+        attachStyle();
+    }
+
+    function send(message) {
+        console.debug(QZ_CHANNEL + JSON.stringify(message));
+    }
+
+    // ---- Class names and ids, for the keyed generic selectors ----------
+    const seenClasses = new Set();
+    const seenIds = new Set();
+    let newClasses = [];
+    let newIds = [];
+
+    function note(element) {
+        const id = element.id;
+        if (id && typeof id === 'string' && !seenIds.has(id)) {
+            seenIds.add(id);
+            newIds.push(id);
+        }
+        const list = element.classList;
+        if (!list)
+            return;
+        for (let i = 0; i < list.length; ++i) {
+            const name = list[i];
+            if (!seenClasses.has(name)) {
+                seenClasses.add(name);
+                newClasses.push(name);
+            }
+        }
+    }
+
+    function flush() {
+        if (newClasses.length === 0 && newIds.length === 0)
+            return;
+        send({u: location.href, c: newClasses, i: newIds});
+        newClasses = [];
+        newIds = [];
+    }
+
+    function survey(root) {
+        if (root.nodeType !== 1)
+            return;
+        note(root);
+        const found = root.querySelectorAll('[id],[class]');
+        for (let i = 0; i < found.length; ++i)
+            note(found[i]);
+    }
+
+    // Later changes are gathered and sent together, at most every 100 ms,
+    // so a page that keeps changing costs one message per pause.
+    let timer = 0;
+    let pending = [];
+    function later() {
+        timer = 0;
+        const nodes = pending;
+        pending = [];
+        for (const node of nodes)
+            survey(node);
+        flush();
+    }
+    const watcher = new MutationObserver(records => {
+        for (const record of records) {
+            if (record.type === 'attributes')
+                pending.push(record.target);
+            else
+                for (const node of record.addedNodes)
+                    pending.push(node);
+        }
+        if (!timer && pending.length)
+            timer = setTimeout(later, 100);
+    });
+
+    let surveying = false;
+    function startSurvey() {
+        if (surveying)
+            return;
+        surveying = true;
+        const start = () => {
+            survey(document.documentElement);
+            flush();
+            watcher.observe(document.documentElement, {
+                childList: true, subtree: true, attributes: true, attributeFilter: ['class', 'id'],
+            });
+        };
+        if (document.readyState === 'loading')
+            document.addEventListener('DOMContentLoaded', start, {once: true});
+        else
+            start();
+    }
+
+    function apply(data) {
+        hide(data.s);
+        if (data.k)
+            startSurvey();
+    }
+
+    // ---- Answers ----------------------------------------------------------
+    const href = location.href;
+    function isMine(forHref) {
+        return forHref === href || forHref === location.href;
+    }
+
+    function forward(forHref, data) {
+        let origin;
+        try {
+            origin = new URL(forHref).origin;
+        } catch (e) {
+            return;
+        }
+        if (origin === 'null')
+            return;
+        const message = {qzHiding: QZ_CHANNEL, u: forHref, s: data.s, k: !!data.k};
+        const walk = parent => {
+            for (let i = 0; i < parent.frames.length; ++i) {
+                const frame = parent.frames[i];
+                try {
+                    frame.postMessage(message, origin);
+                } catch (e) {
+                }
+                walk(frame);
+            }
+        };
+        walk(window);
+    }
+
+    const state = {
+        take(forHref, data) {
+            if (isMine(forHref))
+                apply(data);
+            else if (inTop)
+                forward(forHref, data);
+        },
+    };
+    Object.defineProperty(window, '__qzHiding', {value: state});
+
+    if (!inTop) {
+        addEventListener('message', event => {
+            const data = event.data;
+            if (data && data.qzHiding === QZ_CHANNEL && isMine(data.u))
+                apply(data);
+        });
+    }
+
+    const entry = QZ_HIDING[location.hostname];
+    if (entry)
+        apply(entry);
+    else if (location.hostname)
+        send({u: location.href, page: true});
+})();

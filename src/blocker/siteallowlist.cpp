@@ -1,0 +1,44 @@
+#include "blocker/siteallowlist.h"
+
+#include "records/recordfiles.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+SiteAllowlist::SiteAllowlist(QString path)
+    : _path(std::move(path)), _entries(load_record_file(_path))
+{
+    for (const auto &entry : _entries) {
+        if (entry.is_string())
+            _hosts.insert(QString::fromStdString(entry.get<std::string>()));
+    }
+}
+
+bool SiteAllowlist::set_allowed(const QString &host, bool allowed)
+{
+    if (host.isEmpty() || contains(host) == allowed)
+        return !host.isEmpty();
+    const std::string text = host.toStdString();
+    std::vector<nlohmann::ordered_json> entries = _entries;
+    if (allowed) {
+        entries.emplace_back(text);
+    } else {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&text](const nlohmann::ordered_json &entry) {
+                                         return entry.is_string()
+                                             && entry.get_ref<const std::string &>() == text;
+                                     }),
+                      entries.end());
+    }
+    if (!save_record_file(_path, entries))
+        return false;
+    _entries = std::move(entries);
+    if (allowed)
+        _hosts.insert(host);
+    else
+        _hosts.remove(host);
+    return true;
+}
+
+} // namespace quorvel

@@ -1,0 +1,283 @@
+// Element hiding in the real web engine, driven by a fixed table of rules:
+// pages and frames served from a loopback server under two host names
+// (127.0.0.1 and localhost), the hiding script run as a tab's page runs
+// it, and what is hidden read back from the page.
+#include "blocker/elementhiding.h"
+#include "blocker/siteallowlist.h"
+#include "browser/tabpage.h"
+#include "core/datalocations.h"
+
+#include "loopbackserver.h"
+#include "tempdatadir.h"
+#include "webtest.h"
+
+#include <QMap>
+#include <QTest>
+#include <QWebEngineProfile>
+
+using namespace quorvel;
+
+namespace {
+
+// Rules by host, and keyed generic selectors by class name (".name") or id
+// ("#name"); remembers every name it was asked about.
+class FixedRules final : public HidingRules
+{
+public:
+    QMap<QString, PageHidingRules> by_host;
+    QMap<QString, QString> keyed;
+    mutable QStringList asked;
+
+    PageHidingRules for_page(const QString &page_url) const override
+    {
+        return by_host.value(QUrl(page_url).host());
+    }
+    QStringList for_names(const QString &, const QStringList &classes,
+                          const QStringList &ids) const override
+    {
+        QStringList out;
+        for (const QString &name : classes) {
+            asked << QLatin1Char('.') + name;
+            if (keyed.contains(QLatin1Char('.') + name))
+                out << keyed.value(QLatin1Char('.') + name);
+        }
+        for (const QString &name : ids) {
+            asked << QLatin1Char('#') + name;
+            if (keyed.contains(QLatin1Char('#') + name))
+                out << keyed.value(QLatin1Char('#') + name);
+        }
+        return out;
+    }
+};
+
+const QByteArray PAGE =
+    "<!doctype html><html><head><title>t</title></head><body>"
+    "<div id='plain' class='ad-banner'>ad</div>"
+    "<div id='kept' class='content'>text</div>"
+    "<div id='boxed' class='box'><span class='sponsored'>s</span></div>"
+    "<div id='generic' class='keyed-ad'>g</div>"
+    "<div id='keyed-by-id'>i</div>"
+    "</body></html>";
+
+// Keeps telling its parent how its own elements are shown: the test cannot
+// read a frame of another origin, and a frame's hiding arrives after a
+// round trip.
+const QByteArray FRAME =
+    "<!doctype html><html><body><div id='in-frame' class='frame-ad'>f</div>"
+    "<div id='frame-top-rule' class='ad-banner'>b</div>"
+    "<div id='frame-keyed' class='keyed-ad'>k</div>"
+    "<script>const shown = id => getComputedStyle(document.getElementById(id)).display;"
+    "setInterval(() => parent.postMessage({frame: shown('in-frame'),"
+    "  top_rule: shown('frame-top-rule'), keyed: shown('frame-keyed')}, '*'), 50);"
+    "</script></body></html>";
+
+} // namespace
+
+class TestElementHiding : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_data.isValid());
+        QVERIFY(_server.listen());
+        _server.route("/page.html", PAGE);
+        _server.route("/frame.html", FRAME);
+        const QByteArray frame_url =
+            "http://localhost:" + QByteArray::number(_server.port()) + "/frame.html";
+        _server.route("/framed.html",
+                      "<!doctype html><html><body><div id='top-ad' class='frame-ad'>t</div>"
+                      "<script>window.report = null;"
+                      "addEventListener('message', e => { window.report = e.data; });</script>"
+                      "<iframe src='" + frame_url + "'></iframe></body></html>");
+        _profile = new QWebEngineProfile(QStringLiteral("QuorvelHiding"), this);
+        _profile->setPersistentStoragePath(_data.path() + QStringLiteral("/browser_data"));
+        _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
+    }
+
+    // Page-specific selectors hide at once; a selector Chromium 102 cannot
+    // parse (:has) and one that tries to reach past its rule cancel
+    // nothing else; elements the page adds later are hidden too.
+    void hidesPageSelectors_data()
+    {
+        QTest::addColumn<QStringList>("selectors");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("plain") << QStringList{".ad-banner"} << QStringList{"plain"}
+                               << QStringList{"kept", "boxed"};
+        QTest::newRow(":has beside plain")
+            << QStringList{"div:has(> .sponsored)", ".ad-banner", "#generic"}
+            << QStringList{"plain", "generic"} << QStringList{"kept"};
+        QTest::newRow("unparsable in the middle of a group")
+            << QStringList{".ad-banner", "div[", "#generic"} << QStringList{"plain", "generic"}
+            << QStringList{"kept"};
+        QTest::newRow("a selector that closes its rule")
+            << QStringList{".ad-banner", "x{} #kept", "#generic /*"}
+            << QStringList{"plain"} << QStringList{"kept", "generic"};
+    }
+    void hidesPageSelectors()
+    {
+        QFETCH(QStringList, selectors);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, shown);
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {selectors, false});
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, nullptr);
+        page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
+        for (const QString &id : hidden)
+            QCOMPARE(display_of(&page, id), QStringLiteral("none"));
+        for (const QString &id : shown)
+            QCOMPARE(display_of(&page, id), QStringLiteral("block"));
+
+        // Added after the load, by the page itself.
+        webtest::run_js(&page, QStringLiteral(
+            "const late = document.createElement('div'); late.id = 'late';"
+            "late.className = 'ad-banner'; document.body.appendChild(late); true"));
+        QCOMPARE(display_of(&page, QStringLiteral("late")), QStringLiteral("none"));
+    }
+
+    // The style is in place before the page's own scripts run: a script in
+    // the page's head already sees the element hidden.
+    void hiddenBeforePageScripts()
+    {
+        _server.route("/early.html",
+                      "<!doctype html><html><head></head><body><div class='ad-banner' id='a'></div>"
+                      "<script>window.early = getComputedStyle(document.getElementById('a')).display;"
+                      "</script></body></html>");
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {{QStringLiteral(".ad-banner")}, false});
+        TabPage page(_profile);
+        new ElementHiding(&page, rules, nullptr);
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/early.html"))));
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.early")).toString(),
+                 QStringLiteral("none"));
+    }
+
+    // Generic selectors keyed by a class or id are asked for with the names
+    // the page holds, and hide what they name, also for names that appear
+    // only after the load.
+    void hidesKeyedGenericSelectors()
+    {
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {{}, true});
+        rules.keyed.insert(QStringLiteral(".keyed-ad"), QStringLiteral(".keyed-ad"));
+        rules.keyed.insert(QStringLiteral("#keyed-by-id"), QStringLiteral("#keyed-by-id"));
+        rules.keyed.insert(QStringLiteral(".late-ad"), QStringLiteral("div.late-ad"));
+        rules.keyed.insert(QStringLiteral(".absent"), QStringLiteral(".content"));
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, nullptr);
+        page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
+
+        QTRY_COMPARE(display_of(&page, QStringLiteral("generic")), QStringLiteral("none"));
+        QTRY_COMPARE(display_of(&page, QStringLiteral("keyed-by-id")), QStringLiteral("none"));
+        QCOMPARE(display_of(&page, QStringLiteral("kept")), QStringLiteral("block"));
+        QVERIFY(rules.asked.contains(QStringLiteral(".ad-banner")));
+        QVERIFY(rules.asked.contains(QStringLiteral("#plain")));
+        QVERIFY(!rules.asked.contains(QStringLiteral(".absent")));
+
+        webtest::run_js(&page, QStringLiteral(
+            "const late = document.createElement('div'); late.id = 'late';"
+            "document.body.appendChild(late); late.className = 'late-ad'; true"));
+        QTRY_COMPARE(display_of(&page, QStringLiteral("late")), QStringLiteral("none"));
+        // Each name is sent once.
+        QCOMPARE(rules.asked.count(QStringLiteral(".late-ad")), 1);
+        QCOMPARE(rules.asked.count(QStringLiteral(".ad-banner")), 1);
+    }
+
+    // A page's own script cannot ask for selectors: it does not know the
+    // token, so its messages are left to the log.
+    void pageCannotSpeakForTheScript()
+    {
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {{}, true});
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, nullptr);
+        int taken = 0;
+        page.set_console_hook([hiding, &taken](const QString &m) {
+            const bool ours = hiding->take_console_message(m);
+            taken += ours;
+            return ours;
+        });
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
+        QTRY_VERIFY(!rules.asked.isEmpty());
+        const int before = taken;
+        rules.asked.clear();
+        webtest::run_js(&page, QStringLiteral(
+            "console.debug('qzhide:' + JSON.stringify({u: location.href, c: ['forged']})); true"));
+        QTest::qWait(300);
+        QCOMPARE(taken, before);
+        QVERIFY(rules.asked.isEmpty());
+    }
+
+    // Each frame takes the entry of its own host, and the generic
+    // selectors keyed by its own names, though the program can answer only
+    // the main frame.
+    void framesPickTheirOwnHost()
+    {
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {{QStringLiteral(".ad-banner")}, false});
+        rules.by_host.insert(QStringLiteral("localhost"), {{QStringLiteral(".frame-ad")}, true});
+        rules.keyed.insert(QStringLiteral(".keyed-ad"), QStringLiteral(".keyed-ad"));
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, nullptr);
+        page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/framed.html"))));
+        QVERIFY(webtest::wait_for_js(&page, QStringLiteral("window.report !== null")));
+        QTRY_COMPARE(webtest::run_js(&page, QStringLiteral("window.report.frame")).toString(),
+                     QStringLiteral("none"));
+        QTRY_COMPARE(webtest::run_js(&page, QStringLiteral("window.report.keyed")).toString(),
+                     QStringLiteral("none"));
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.report.top_rule")).toString(),
+                 QStringLiteral("block"));
+        QCOMPARE(display_of(&page, QStringLiteral("top-ad")), QStringLiteral("block"));
+        // The main page asked for no keyed names: generic rules are off there.
+        QVERIFY(!rules.asked.contains(QStringLiteral("#top-ad")));
+    }
+
+    // On a site the user allowed nothing is hidden, in any of its frames.
+    void allowedSiteHidesNothing()
+    {
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {{QStringLiteral(".ad-banner")}, true});
+        rules.by_host.insert(QStringLiteral("localhost"), {{QStringLiteral(".frame-ad")}, false});
+        rules.keyed.insert(QStringLiteral(".keyed-ad"), QStringLiteral(".keyed-ad"));
+        SiteAllowlist allowlist(data_locations().ADBLOCK_ALLOWLIST_PATH);
+        QVERIFY(allowlist.set_allowed(QStringLiteral("127.0.0.1"), true));
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, &allowlist);
+        page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
+        QTest::qWait(300);
+        QCOMPARE(display_of(&page, QStringLiteral("plain")), QStringLiteral("block"));
+        QCOMPARE(display_of(&page, QStringLiteral("generic")), QStringLiteral("block"));
+        QVERIFY(rules.asked.isEmpty());
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/framed.html"))));
+        QVERIFY(webtest::wait_for_js(&page, QStringLiteral("window.report !== null")));
+        QTest::qWait(300);
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.report.frame")).toString(),
+                 QStringLiteral("block"));
+
+        // Blocked again: hidden from the next load on.
+        QVERIFY(allowlist.set_allowed(QStringLiteral("127.0.0.1"), false));
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
+        QCOMPARE(display_of(&page, QStringLiteral("plain")), QStringLiteral("none"));
+    }
+
+private:
+    static QString display_of(QWebEnginePage *page, const QString &id)
+    {
+        return webtest::run_js(page, QStringLiteral("getComputedStyle(document.getElementById('%1')).display")
+                                         .arg(id))
+            .toString();
+    }
+
+    TempDataDir _data;
+    LoopbackServer _server;
+    QWebEngineProfile *_profile = nullptr;
+};
+
+QTEST_MAIN(TestElementHiding)
+#include "tst_elementhiding.moc"
