@@ -8,6 +8,7 @@
 // gets. Run headless:
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/bench_elementhiding
 #include "blocker/elementhiding.h"
+#include "blocker/genericcondition.h"
 #include "blocker/hidingrules.h"
 #include "browser/tabpage.h"
 
@@ -18,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -72,34 +75,59 @@ private:
     const QByteArray _page = fixture_page();
 };
 
-// Until the engine hides: a table of EasyList's size for one host.
-class TableRules final : public HidingRules
+// EasyList's generic rules, read as the engine reads them: "##.name" and
+// "###name" keyed by that name, every other generic selector split by its
+// condition.
+class ListRules final : public HidingRules
 {
 public:
-    TableRules()
+    ListRules()
     {
-        for (int i = 0; i < 1500; ++i)
-            _generic << QStringLiteral("div[id^=\"gpt-slot-%1\"]").arg(i);
-        _generic << QStringLiteral(".ad-banner") << QStringLiteral("div:has(> .sponsored)");
+        QFile list(QStringLiteral(QUORVEL_EASYLIST_SNAPSHOT));
+        list.open(QIODevice::ReadOnly);
+        const QRegularExpression simple(QStringLiteral("^[.#][A-Za-z0-9_-]+$"));
+        for (const QByteArray &line : list.readAll().split('\n')) {
+            if (!line.startsWith("##") || line.size() < 3)
+                continue;
+            const QString selector = QString::fromUtf8(line.mid(2)).trimmed();
+            if (simple.match(selector).hasMatch())
+                _keyed.insert(selector, selector);
+            else if (generic_condition(selector).kind == GenericCondition::Kind::None)
+                _at_once << selector;
+            else
+                _conditional << qMakePair(selector, generic_condition(selector));
+        }
     }
-    PageHidingRules for_page(const QString &) const override { return {_generic, true}; }
-    QStringList for_names(const QString &, const QStringList &classes, const QStringList &) const override
+    PageHidingRules for_page(const QString &) const override { return {_at_once, true}; }
+    QStringList for_names(const QString &, const PageNames &names) const override
     {
         QStringList out;
-        for (const QString &name : classes) {
-            if (name == QLatin1String("sponsored"))
-                out << QStringLiteral(".sponsored");
+        for (const QString &name : names.classes) {
+            const QString key = QLatin1Char('.') + name;
+            if (_keyed.contains(key))
+                out << key;
+        }
+        for (const QString &name : names.ids) {
+            const QString key = QLatin1Char('#') + name;
+            if (_keyed.contains(key))
+                out << key;
+        }
+        for (const auto &[selector, condition] : _conditional) {
+            if (generic_condition_met(condition, names))
+                out << selector;
         }
         return out;
     }
 
 private:
-    QStringList _generic;
+    QHash<QString, QString> _keyed;
+    QStringList _at_once;
+    QList<QPair<QString, GenericCondition>> _conditional;
 };
 
 const HidingRules &bench_rules()
 {
-    static const TableRules rules;
+    static const ListRules rules;
     return rules;
 }
 

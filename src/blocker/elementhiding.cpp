@@ -145,9 +145,13 @@ bool ElementHiding::take_console_message(const QString &message)
             _answer(document_url, entry_json(rules));
         return true;
     }
-    const QStringList classes = bounded_strings(asked.value(QLatin1String("c")));
-    const QStringList ids = bounded_strings(asked.value(QLatin1String("i")));
-    const QStringList selectors = _rules.for_names(document_url, classes, ids);
+    PageNames names;
+    names.classes = bounded_strings(asked.value(QLatin1String("c")));
+    names.ids = bounded_strings(asked.value(QLatin1String("i")));
+    for (const QString &attribute : bounded_strings(asked.value(QLatin1String("a"))))
+        names.attributes.insert(attribute.toLower());
+    names.hrefs = bounded_strings(asked.value(QLatin1String("h")));
+    const QStringList selectors = _rules.for_names(document_url, names);
     if (!selectors.isEmpty())
         _answer(document_url, QJsonObject{{QStringLiteral("s"), QJsonArray::fromStringList(selectors)}});
     return true;

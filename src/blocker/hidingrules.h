@@ -4,6 +4,7 @@
 // hiding of a page can be driven by the filter engine or by a fixed table.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +16,19 @@ struct PageHidingRules
     // host and, where generic rules apply, the generic ones that no single
     // class or id keys.
     QStringList selectors;
-    // Whether generic rules keyed by a class or id apply to the page, so
-    // its names are worth sending back.
+    // Whether generic rules apply to the page, so its names are worth
+    // sending back: generic selectors keyed by a class or id, and those
+    // added only once the page holds what they test (GenericCondition).
     bool keyed_generic = false;
+};
+
+// What a document has been seen to hold (the new ones since it last said).
+struct PageNames
+{
+    QStringList classes;
+    QStringList ids;
+    QSet<QString> attributes; // attribute names, lower case
+    QStringList hrefs;        // "href" attribute values, as written
 };
 
 class HidingRules
@@ -25,9 +36,8 @@ class HidingRules
 public:
     virtual ~HidingRules() = default;
     virtual PageHidingRules for_page(const QString &page_url) const = 0;
-    // Generic selectors keyed by one of these class names or ids.
-    virtual QStringList for_names(const QString &page_url, const QStringList &classes,
-                                  const QStringList &ids) const = 0;
+    // Generic selectors that the page's names make worth adding.
+    virtual QStringList for_names(const QString &page_url, const PageNames &names) const = 0;
 };
 
 } // namespace quorvel

@@ -235,7 +235,8 @@ void SettingsDialog::_reset_profile()
     // A file that stays would bring the old profile back at the next start,
     // so the user must hear which ones could not go.
     QStringList kept;
-    for (const QString &path : {data_locations().SETTINGS_PATH, data_locations().HISTORY_PATH, data_locations().BOOKMARKS_PATH}) {
+    for (const QString &path : {data_locations().SETTINGS_PATH, data_locations().HISTORY_PATH,
+                                data_locations().BOOKMARKS_PATH, data_locations().ADBLOCK_ALLOWLIST_PATH}) {
         const QFileInfo info(path);
         if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
             kept.append(QDir::toNativeSeparators(path));

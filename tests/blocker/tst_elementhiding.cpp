@@ -32,16 +32,15 @@ public:
     {
         return by_host.value(QUrl(page_url).host());
     }
-    QStringList for_names(const QString &, const QStringList &classes,
-                          const QStringList &ids) const override
+    QStringList for_names(const QString &, const PageNames &names) const override
     {
         QStringList out;
-        for (const QString &name : classes) {
+        for (const QString &name : names.classes) {
             asked << QLatin1Char('.') + name;
             if (keyed.contains(QLatin1Char('.') + name))
                 out << keyed.value(QLatin1Char('.') + name);
         }
-        for (const QString &name : ids) {
+        for (const QString &name : names.ids) {
             asked << QLatin1Char('#') + name;
             if (keyed.contains(QLatin1Char('#') + name))
                 out << keyed.value(QLatin1Char('#') + name);

@@ -526,6 +526,7 @@ private slots:
             QVERIFY(QDir().mkpath(data_locations().HISTORY_PATH + "/inside"));
         }
         write_file(data_locations().EASYLIST_PATH, "! filters");
+        write_file(data_locations().ADBLOCK_ALLOWLIST_PATH, "[\n  \"a.example\"\n]");
         write_file(data_locations().DATA_DIR + "/other.txt", "mine");
         for (const QString &folder : {data_locations().PROFILE_CACHE_PATH, data_locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder + "/deep/er"));
@@ -553,6 +554,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
         QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(data_locations().ADBLOCK_ALLOWLIST_PATH));
         QVERIFY(!QFileInfo::exists(data_locations().PROFILE_CACHE_PATH));
         QVERIFY(!QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
         QCOMPARE(read_file(data_locations().EASYLIST_PATH), QByteArray("! filters"));

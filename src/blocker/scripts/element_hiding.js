@@ -4,8 +4,9 @@
 //   const QZ_HIDING = {"<host>": {s: [selectors], k: <bool>}, ...};
 //   const QZ_CHANNEL = "<token>";
 // `s` is hidden by one style element, which also covers whatever the page
-// adds later. With `k`, the class names and ids met in the document are
-// sent back and the generic selectors keyed by them come back.
+// adds later. With `k`, the class names, ids and attribute names met in the
+// document are sent back, and the generic selectors they call for come
+// back.
 //
 // Messages to the program are console messages starting with the token.
 // The program answers in the main frame only (__qzHiding.take); what is
@@ -87,8 +88,14 @@
         addToSheet(waiting.splice(0));
     }
 
+    // An answer may name a selector again (one whose condition a later
+    // name meets once more): each goes into the sheet once.
+    const added = new Set();
     function hide(selectors) {
-        if (!Array.isArray(selectors) || selectors.length === 0)
+        if (!Array.isArray(selectors))
+            return;
+        selectors = selectors.filter(selector => !added.has(selector) && added.add(selector));
+        if (selectors.length === 0)
             return;
         if (style) {
             addToSheet(selectors);
@@ -102,17 +109,36 @@
         console.debug(QZ_CHANNEL + JSON.stringify(message));
     }
 
-    // ---- Class names and ids, for the keyed generic selectors ----------
+    // ---- Names met in the document, for the generic selectors ---------
     const seenClasses = new Set();
     const seenIds = new Set();
+    const seenAttributes = new Set();
+    const seenHrefs = new Set();
     let newClasses = [];
     let newIds = [];
+    let newAttributes = [];
+    let newHrefs = [];
 
     function note(element) {
         const id = element.id;
         if (id && typeof id === 'string' && !seenIds.has(id)) {
             seenIds.add(id);
             newIds.push(id);
+        }
+        const attributes = element.attributes;
+        for (let i = 0; i < attributes.length; ++i) {
+            const name = attributes[i].name;
+            if (!seenAttributes.has(name)) {
+                seenAttributes.add(name);
+                newAttributes.push(name);
+            }
+            if (name === 'href') {
+                const value = attributes[i].value;
+                if (!seenHrefs.has(value)) {
+                    seenHrefs.add(value);
+                    newHrefs.push(value);
+                }
+            }
         }
         const list = element.classList;
         if (!list)
@@ -127,18 +153,21 @@
     }
 
     function flush() {
-        if (newClasses.length === 0 && newIds.length === 0)
+        if (newClasses.length === 0 && newIds.length === 0 && newAttributes.length === 0
+            && newHrefs.length === 0)
             return;
-        send({u: location.href, c: newClasses, i: newIds});
+        send({u: location.href, c: newClasses, i: newIds, a: newAttributes, h: newHrefs});
         newClasses = [];
         newIds = [];
+        newAttributes = [];
+        newHrefs = [];
     }
 
     function survey(root) {
         if (root.nodeType !== 1)
             return;
         note(root);
-        const found = root.querySelectorAll('[id],[class]');
+        const found = root.getElementsByTagName('*');
         for (let i = 0; i < found.length; ++i)
             note(found[i]);
     }
@@ -158,12 +187,12 @@
     const watcher = new MutationObserver(records => {
         for (const record of records) {
             if (record.type === 'attributes')
-                pending.push(record.target);
+                note(record.target);
             else
                 for (const node of record.addedNodes)
                     pending.push(node);
         }
-        if (!timer && pending.length)
+        if (!timer)
             timer = setTimeout(later, 100);
     });
 
@@ -176,13 +205,18 @@
             survey(document.documentElement);
             flush();
             watcher.observe(document.documentElement, {
-                childList: true, subtree: true, attributes: true, attributeFilter: ['class', 'id'],
+                childList: true, subtree: true, attributes: true,
+                attributeFilter: ['class', 'id', 'href'],
             });
         };
+        // The look at the whole document waits until the page is idle (or
+        // a second at most), so it never holds up the page's own loading;
+        // what it finds is hidden a moment later.
+        const soon = () => requestIdleCallback(start, {timeout: 1000});
         if (document.readyState === 'loading')
-            document.addEventListener('DOMContentLoaded', start, {once: true});
+            document.addEventListener('DOMContentLoaded', soon, {once: true});
         else
-            start();
+            soon();
     }
 
     function apply(data) {
