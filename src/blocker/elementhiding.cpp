@@ -100,7 +100,7 @@ void ElementHiding::_on_navigation(QWebEngineNavigationRequest &request)
     _publish();
 }
 
-QString ElementHiding::script_source() const
+QString ElementHiding::_script_source() const
 {
     return QStringLiteral("const QZ_HIDING = ") + json_text(_table)
         + QStringLiteral(";\nconst QZ_CHANNEL = ") + json_text(_token) + QStringLiteral(";\n")
@@ -122,7 +122,7 @@ void ElementHiding::_publish()
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(script_source());
+    script.setSourceCode(_script_source());
     scripts.insert(script);
 }
 

@@ -47,10 +47,9 @@ public:
     // log).
     bool take_console_message(const QString &message);
 
-    // The page's script source for the table as it stands.
-    QString script_source() const;
-
 private:
+    // The page's script source for the table as it stands.
+    QString _script_source() const;
     void _on_navigation(QWebEngineNavigationRequest &request);
     void _publish();
     bool _page_allowed() const;

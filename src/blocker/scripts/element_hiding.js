@@ -265,9 +265,11 @@
     Object.defineProperty(window, '__qzHiding', {value: state});
 
     if (!inTop) {
+        // Only the main frame's hiding script passes answers on.
         addEventListener('message', event => {
             const data = event.data;
-            if (data && data.qzHiding === QZ_CHANNEL && isMine(data.u))
+            if (event.source === window.top && data && data.qzHiding === QZ_CHANNEL
+                && isMine(data.u))
                 apply(data);
         });
     }
