@@ -1,5 +1,6 @@
-# Filter list fetch and request interceptor.
+# Filter list fetch, request interceptor, the sites allowed ads and the
+# element-hiding page script.
 quorvel_test(tst_easylistfetch blocker/tst_easylistfetch.cpp)
 quorvel_test(tst_adblockinterceptor blocker/tst_adblockinterceptor.cpp)
-quorvel_test(tst_elementhiding blocker/tst_elementhiding.cpp)
+quorvel_test(tst_hidingscript blocker/tst_hidingscript.cpp)
 quorvel_test(tst_genericcondition blocker/tst_genericcondition.cpp)

@@ -72,7 +72,7 @@ const QByteArray FRAME =
 
 } // namespace
 
-class TestElementHiding : public QObject
+class TestHidingScript : public QObject
 {
     Q_OBJECT
 private slots:
@@ -278,5 +278,5 @@ private:
     QWebEngineProfile *_profile = nullptr;
 };
 
-QTEST_MAIN(TestElementHiding)
-#include "tst_elementhiding.moc"
+QTEST_MAIN(TestHidingScript)
+#include "tst_hidingscript.moc"
