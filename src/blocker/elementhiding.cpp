@@ -103,7 +103,8 @@ void ElementHiding::_on_navigation(QWebEngineNavigationRequest &request)
 QString ElementHiding::_script_source() const
 {
     return QStringLiteral("const QZ_HIDING = ") + json_text(_table)
-        + QStringLiteral(";\nconst QZ_CHANNEL = ") + json_text(_token) + QStringLiteral(";\n")
+        + QStringLiteral(";\nconst QZ_CHANNEL = ") + json_text(_token)
+        + QStringLiteral(";\nconst QZ_MAX_NAMES = %1;\n").arg(MAX_NAMES_PER_MESSAGE)
         + hiding_script_body();
 }
 

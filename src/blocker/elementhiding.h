@@ -30,8 +30,9 @@ class SiteAllowlist;
 // The name of the hiding script in a page's script collection.
 inline constexpr const char *ELEMENT_HIDING_SCRIPT_NAME = "quorvel-element-hiding";
 
-// At most this many class names and ids are taken from one message: a page
-// that floods its console costs a bounded look-up per message.
+// At most this many names of each kind are taken from one message (the
+// script sends more in several): a page that floods its console costs a
+// bounded look-up per message.
 inline constexpr int MAX_NAMES_PER_MESSAGE = 4096;
 
 class ElementHiding final : public QObject

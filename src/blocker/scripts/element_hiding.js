@@ -1,8 +1,10 @@
 // Element hiding in one document. Runs in the program's own script world,
 // as soon as the document exists, in every frame; the program puts before
-// it a table from host name to what hides there, and its channel token:
+// it a table from host name to what hides there, its channel token and a
+// bound:
 //   const QZ_HIDING = {"<host>": {s: [selectors], k: <bool>}, ...};
 //   const QZ_CHANNEL = "<token>";
+//   const QZ_MAX_NAMES = <names of each kind the program reads per message>;
 // `s` is hidden by one style element, which also covers whatever the page
 // adds later. With `k`, the class names, ids and attribute names met in the
 // document are sent back, and the generic selectors they call for come
@@ -110,6 +112,7 @@
     }
 
     // ---- Names met in the document, for the generic selectors ---------
+    const MAX_NAMES = QZ_MAX_NAMES;
     const seenClasses = new Set();
     const seenIds = new Set();
     const seenAttributes = new Set();
@@ -133,7 +136,9 @@
                 newAttributes.push(name);
             }
             if (name === 'href') {
-                const value = attributes[i].value;
+                // A data: address can be megabytes; selectors test how an
+                // address begins, or a short part of it.
+                const value = attributes[i].value.slice(0, 4096);
                 if (!seenHrefs.has(value)) {
                     seenHrefs.add(value);
                     newHrefs.push(value);
@@ -156,7 +161,13 @@
         if (newClasses.length === 0 && newIds.length === 0 && newAttributes.length === 0
             && newHrefs.length === 0)
             return;
-        send({u: location.href, c: newClasses, i: newIds, a: newAttributes, h: newHrefs});
+        // The program reads at most MAX_NAMES of each kind from one message.
+        for (let at = 0; at < Math.max(newClasses.length, newIds.length, newAttributes.length,
+                                       newHrefs.length); at += MAX_NAMES) {
+            send({u: location.href, c: newClasses.slice(at, at + MAX_NAMES),
+                  i: newIds.slice(at, at + MAX_NAMES), a: newAttributes.slice(at, at + MAX_NAMES),
+                  h: newHrefs.slice(at, at + MAX_NAMES)});
+        }
         newClasses = [];
         newIds = [];
         newAttributes = [];
