@@ -2,8 +2,9 @@
 // engine's standard menu: "Save Image As…" beside the engine's own image
 // entry, "Bookmark" or "Unbookmark" for the page, "Allow Ads on This Site"
 // or "Block Ads on This Site" for its host while the ad blocker filters the
-// tab, and "Inspect" while the tab has no developer tools open. Built without showing the menu, so the
-// order of the entries can be checked on its own.
+// tab, and "Inspect" while the tab has no developer tools open. Built
+// without showing the menu, so the order of the entries can be checked on
+// its own.
 #pragma once
 
 #include "records/recordfiles.h"
