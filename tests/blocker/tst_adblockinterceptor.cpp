@@ -8,13 +8,12 @@
 #include "browser/tabsettings.h"
 #include "core/datalocations.h"
 
+#include "contextmenu.h"
 #include "loopbackserver.h"
-#include "modalanswers.h"
 #include "recordfiletext.h"
 #include "tempdatadir.h"
 #include "webtest.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -224,7 +223,7 @@ private slots:
         QVERIFY(webtest::load(tab.page(), url));
         QCOMPARE(image_width(tab.page(), QStringLiteral("banner")), 0);
 
-        QStringList entries = context_menu(&tab, QStringLiteral("plain"),
+        QStringList entries = webtest::context_menu(&tab, QStringLiteral("plain"),
                                            QStringLiteral("Allow Ads on This Site"));
         QVERIFY2(entries.contains(QStringLiteral("Allow Ads on This Site")), qPrintable(entries.join('|')));
         QVERIFY(!entries.contains(QStringLiteral("Block Ads on This Site")));
@@ -238,7 +237,7 @@ private slots:
         QVERIFY(webtest::load(&other, _server.url(QStringLiteral("/page.html"))));
         QCOMPARE(image_width(&other, QStringLiteral("banner")), 0);
 
-        entries = context_menu(&tab, QStringLiteral("plain"), QStringLiteral("Block Ads on This Site"));
+        entries = webtest::context_menu(&tab, QStringLiteral("plain"), QStringLiteral("Block Ads on This Site"));
         QVERIFY2(entries.contains(QStringLiteral("Block Ads on This Site")), qPrintable(entries.join('|')));
         QVERIFY(!entries.contains(QStringLiteral("Allow Ads on This Site")));
         QTRY_COMPARE_WITH_TIMEOUT(image_width(tab.page(), QStringLiteral("banner")), 0, 10000);
@@ -269,7 +268,7 @@ private slots:
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QVERIFY(webtest::load(tab.page(), _server.url(QStringLiteral("/page.html"))));
-        const QStringList entries = context_menu(&tab, QStringLiteral("plain"));
+        const QStringList entries = webtest::context_menu(&tab, QStringLiteral("plain"));
         QVERIFY2(entries.contains(QStringLiteral("Bookmark")), qPrintable(entries.join('|')));
         QVERIFY(!entries.contains(QStringLiteral("Allow Ads on This Site")));
         QVERIFY(!entries.contains(QStringLiteral("Block Ads on This Site")));
@@ -407,38 +406,6 @@ private:
             _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
         }
         return _profile;
-    }
-
-    // Opens the tab's context menu on an element with a real right click and
-    // returns its entries; `choose` is clicked when given.
-    static QStringList context_menu(BrowserTab *tab, const QString &element_id,
-                                    const QString &choose = QString())
-    {
-        const QVariantList rect = webtest::run_js(
-            tab->page(), QStringLiteral("(function(){const r=document.getElementById('%1')"
-                                        ".getBoundingClientRect();"
-                                        "return [r.left+r.width/2, r.top+r.height/2];})()")
-                             .arg(element_id))
-                                      .toList();
-        if (rect.size() != 2)
-            return {QStringLiteral("<no element>")};
-        const QPoint pos(rect[0].toInt(), rect[1].toInt());
-        ModalAnswers answers;
-        QStringList entries;
-        answers.then(ModalAnswers::answer_menu(&entries, choose));
-        QWidget *target = tab->focusProxy() ? tab->focusProxy() : tab;
-        // A page that has only just loaded may not take input yet: click again.
-        bool shown = false;
-        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-            QTest::mouseMove(target, pos);
-            QTest::mouseClick(target, Qt::RightButton, {}, pos);
-            shown = QTest::qWaitFor([&] { return answers.done(); }, 3000);
-        }
-        if (!shown)
-            return {QStringLiteral("<no menu>")};
-        if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000))
-            entries << QStringLiteral("<menu stayed open>");
-        return entries;
     }
 
     static int image_width(QWebEnginePage *page, const QString &id)

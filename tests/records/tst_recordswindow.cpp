@@ -15,6 +15,7 @@
 #include "settings/settingsdialog.h"
 #include "settings/settingsfile.h"
 
+#include "contextmenu.h"
 #include "loopbackserver.h"
 #include "modalanswers.h"
 #include "recordfiletext.h"
@@ -48,17 +49,6 @@ using namespace recordtest;
 using nlohmann::ordered_json;
 
 namespace {
-
-QPoint element_center(QWebEnginePage *page, const QString &id)
-{
-    const QVariantList rect =
-        webtest::run_js(page, QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                             ".getBoundingClientRect();"
-                                             "return [r.left+r.width/2, r.top+r.height/2];})()")
-                                  .arg(id))
-            .toList();
-    return rect.size() == 2 ? QPoint(rect[0].toInt(), rect[1].toInt()) : QPoint();
-}
 
 QPushButton *button_with_text(QWidget *parent, const QString &text)
 {
@@ -98,34 +88,6 @@ class TestRecordsWindow : public QObject
         if (!QTest::qWaitForWindowExposed(_browser.get()))
             return nullptr;
         return _browser.get();
-    }
-
-    // Opens the tab's context menu on an element with a real right click and
-    // returns its entries; `choose` is clicked when given.
-    QStringList context_menu(BrowserTab *tab, const QString &element_id,
-                             const QString &choose = QString())
-    {
-        if (!webtest::wait_for_js(tab->page(),
-                                  QStringLiteral("!!document.getElementById('%1')").arg(element_id)))
-            return {QStringLiteral("<no element>")};
-        const QPoint pos = element_center(tab->page(), element_id);
-        ModalAnswers answers;
-        QStringList entries;
-        answers.then(ModalAnswers::answer_menu(&entries, choose));
-        QWidget *target = tab->focusProxy() ? tab->focusProxy() : tab;
-        // A page that has only just loaded may not take input yet: click again.
-        bool shown = false;
-        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-            QTest::mouseMove(target, pos);
-            QTest::mouseClick(target, Qt::RightButton, {}, pos);
-            shown = QTest::qWaitFor([&] { return answers.done(); }, 3000);
-        }
-        if (!shown)
-            return {QStringLiteral("<no menu>")};
-        // Let the menu's exec return and the chosen command finish.
-        if (!QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000))
-            entries << QStringLiteral("<menu stayed open>");
-        return entries;
     }
 
 private slots:
@@ -262,7 +224,7 @@ private slots:
         if (devtools)
             tab->_toggle_devtools();
 
-        const QStringList entries = context_menu(tab, element);
+        const QStringList entries = webtest::context_menu(tab, element);
         QVERIFY2(entries.size() > tail.size(), qPrintable(entries.join(", ")));
         QCOMPARE(entries.count(QStringLiteral("Inspect")), devtools ? 0 : 1);
         QCOMPARE(entries.mid(entries.size() - tail.size()), tail);
@@ -292,13 +254,13 @@ private slots:
 
         // The end of a load clears the status bar, so look at every message shown.
         QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
-        QVERIFY(context_menu(tab, "text", "Bookmark").contains("Bookmark"));
+        QVERIFY(webtest::context_menu(tab, "text", "Bookmark").contains("Bookmark"));
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
         QCOMPARE(record_title(_load_bookmarks()[0]), QStringLiteral("Menu Page"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmarked: Menu Page")}));
 
         // The next menu reads the file anew.
-        QVERIFY(context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
+        QVERIFY(webtest::context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
         QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("[]"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmark removed")}));
 
@@ -307,7 +269,7 @@ private slots:
         BrowserTab *private_tab = _browser->current_view();
         QVERIFY(webtest::wait_for_load(private_tab->page())); // its home page
         QVERIFY(webtest::load(private_tab->page(), QUrl(url("/menu"))));
-        context_menu(private_tab, "text", "Bookmark");
+        webtest::context_menu(private_tab, "text", "Bookmark");
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
     }
 
@@ -321,10 +283,10 @@ private slots:
         QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
         QVERIFY(!tab->devtools());
 
-        QVERIFY(context_menu(tab, "text", "Inspect").contains("Inspect"));
+        QVERIFY(webtest::context_menu(tab, "text", "Inspect").contains("Inspect"));
         QVERIFY(tab->devtools() && tab->devtools()->isVisible());
         QCOMPARE(tab->page()->devToolsPage(), tab->devtools()->page());
-        const QStringList again = context_menu(tab, "text");
+        const QStringList again = webtest::context_menu(tab, "text");
         QCOMPARE(again.mid(again.size() - 2), (QStringList{"-", "Bookmark"}));
         QVERIFY2(!again.contains(QStringLiteral("Inspect")), qPrintable(again.join(", ")));
     }
