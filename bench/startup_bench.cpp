@@ -12,8 +12,10 @@
 // To weigh a change, build the harness of the version before it and name
 // it in QUORVEL_STARTUP_BASELINE (its images in assets/ui beside it): it
 // runs as a fourth program on its own copy of Quorvel's data folder, in the
-// same rounds, and baseline_ms and baseline_ratio (baseline / bare) join
-// the counters.
+// same rounds, and baseline_ms, baseline_ratio (baseline / bare) and
+// baseline_saved_ms join the counters. The last is the median of each
+// round's baseline - quorvel: pairs launched moments apart share the
+// machine's slow patches, so small differences show through the noise.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -195,6 +197,10 @@ void BM_StartupToFirstLoad(benchmark::State &state)
     if (count > 3) {
         state.counters["baseline_ms"] = median(times[3]);
         state.counters["baseline_ratio"] = median(times[3]) / bare_ms;
+        std::vector<double> saved;
+        for (std::size_t at = 0; at < times[3].size(); ++at)
+            saved.push_back(times[3][at] - times[1][at]);
+        state.counters["baseline_saved_ms"] = median(saved);
     }
 }
 
