@@ -304,13 +304,18 @@ private slots:
         // The next run brings them back by itself, and at once marks the
         // file as written in its first seconds: should it crash now, the
         // tabs must not come back by themselves again.
+        QElapsedTimer restoring_for;
+        restoring_for.start();
         QProcess *restoring = _start({});
         QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/r2") == 1,
-                                  qPrintable(describe_requests(_server)), 60000);
+                                  qPrintable(describe_requests(_server)), 20000);
         QCOMPARE(_server.requestCount("/search"), 0);
         QCOMPARE(_session().value("settled", true), false);
         QCOMPARE(_session_addresses().size(), size_t(2));
-        _kill(restoring); // well within its first 30 seconds
+        _kill(restoring);
+        // Past 30 seconds its crash would be no loop, and the rest would
+        // test nothing.
+        QVERIFY2(restoring_for.elapsed() < 25000, "the run took too long to start");
         const QByteArray left = _session_text();
         _server.clearRequests();
 
