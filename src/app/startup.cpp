@@ -2,14 +2,16 @@
 
 #include "app/launch.h"
 #include "blocker/easylist.h"
+#include "browser/browser.h"
+#include "browser/printcommand.h"
+#include "browser/sessionstore.h"
+#include "browser/tabcommands.h"
 #include "core/datalocations.h"
 #include "core/qtcompat.h"
-#include "settings/settingsdialog.h"
-#include "browser/browser.h"
-#include "browser/sessionstore.h"
 #include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
 #include "search/searchengines.h"
+#include "settings/settingsdialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,7 +178,7 @@ int run_quorvel(int argc, char *argv[])
     if (filter_list_unusable)
         window.show_notice(QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE));
     const int status = app.exec();
-    window._finish_pending_prints();
+    window.tab_commands()->printing()->finish(60000);
     session.end_cleanly();
     return status;
 }

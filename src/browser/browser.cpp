@@ -4,15 +4,13 @@
 #include "browser/backgroundtabs.h"
 #include "browser/browsertab.h"
 #include "browser/findbar.h"
-#include "browser/printcommand.h"
 #include "browser/launchaddress.h"
 #include "browser/opensettings.h"
+#include "browser/tabcommands.h"
 #include "browser/tabsettings.h"
 #include "browser/urlsuggestionpopup.h"
 #include "browser/visitrecorder.h"
 #include "browser/windowsearch.h"
-#include "browser/zoom.h"
-#include "records/recordfiles.h"
 #include "records/recordsidebar.h"
 
 #include <QAction>
@@ -63,9 +61,8 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
     _visits = new VisitRecorder(this);
-    _printing = new PrintCommand(this);
+    _commands = new TabCommands(this, [this] { return current_view(); });
 
-    _build_toolbar();
     _find_bar = new FindBar([this] { return static_cast<QWebEngineView *>(current_view()); });
 
     auto *central = new QWidget;
@@ -77,9 +74,7 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     setCentralWidget(central);
     setStatusBar(new QStatusBar);
 
-    _closed_tabs.clear();
-    _closed_private.clear();
-    _make_shortcuts();
+    _build_commands();
     if (open_home_tab)
         add_tab();
 }
@@ -91,24 +86,65 @@ TabSettings Browser::_tab_settings() const
     return {experience, _search.scripts, block_promos};
 }
 
-void Browser::_build_toolbar()
+// Every command the window offers, with its toolbar entry (none: keys
+// only) and its keys, in toolbar order.
+void Browser::_build_commands()
 {
+    struct Command
+    {
+        const char *text;
+        const char *tip;
+        QStringList keys;
+        std::function<void()> run;
+        QAction **keep = nullptr; // where the toolbar entry is wanted later
+        bool offered = true;
+    };
+    const auto tab = [this] { return current_view(); };
+    QAction *new_tab = nullptr;
+    QAction *zoom_label = nullptr;
+    const QList<Command> commands = {
+        {"\u2190", "Back (Alt+Left)", {"Alt+Left"}, [tab] { tab()->back(); }},
+        {"\u2192", "Forward (Alt+Right)", {"Alt+Right"}, [tab] { tab()->forward(); }},
+        {"\u27F3", "Reload (Ctrl+R / F5)", {"Ctrl+R", "F5"}, [tab] { tab()->reload(); }},
+        {"\u2302", "Home", {}, [this] { go_home(); }},
+        {"+", "New Tab (Ctrl+T)", {"Ctrl+T"}, [this] { add_tab(); }, &new_tab},
+        {"\U0001F512\uFE0E", "New Private Tab (Ctrl+Shift+N)", {"Ctrl+Shift+N"},
+         [this] { _add_private_tab(); }},
+        {"\u2212", "Zoom Out (Ctrl+-)", {"Ctrl+-"}, [this] { _commands->_zoom_out(); }},
+        {"100%", "Reset Zoom (Ctrl+0)", {"Ctrl+0"}, [this] { _commands->_zoom_reset(); }, &zoom_label},
+        {"+\u200A", "Zoom In (Ctrl+=)", {"Ctrl+=", "Ctrl++"}, [this] { _commands->_zoom_in(); }},
+        {"\u29D6", "Search History (Ctrl+H)", {"Ctrl+H"},
+         [this] { _side_bar->_toggle_history_panel(); }, nullptr, enable_history},
+        {"\u2606", "Bookmarks (Ctrl+B)", {"Ctrl+B"}, [this] { _side_bar->_toggle_bookmarks_panel(); }},
+        {"\u2699", "Settings", {}, [this] { _open_settings(this); }},
+        {nullptr, nullptr, {"Ctrl+W"}, [this] { _close_current_tab(); }},
+        {nullptr, nullptr, {"Ctrl+L"}, [this] { _url_bar->setFocus(); }},
+        {nullptr, nullptr, {"F11"}, [this] { _toggle_fullscreen(); }},
+        {nullptr, nullptr, {"Ctrl+Shift+T"}, [this] { _reopen_closed_tab(); }},
+        {nullptr, nullptr, {"Ctrl+Tab"}, [this] { _step_tab(1); }},
+        {nullptr, nullptr, {"Ctrl+Shift+Tab"}, [this] { _step_tab(-1); }},
+        {nullptr, nullptr, {"F12"}, [this] { _commands->_toggle_devtools(); }},
+        {nullptr, nullptr, {"Ctrl+F"}, [this] { _find_bar->_open_find(); }},
+        {nullptr, nullptr, {"Escape"}, [this] { _find_bar->_close_find(); }},
+        {nullptr, nullptr, {"Ctrl+P"}, [this] { _commands->_print_page(); }},
+    };
+
     auto *toolbar = new QToolBar(QStringLiteral("Navigation"));
     toolbar->setMovable(false);
-    auto add = [this, toolbar](const QString &text, const QString &tip, auto slot) {
-        auto *action = new QAction(text, this);
-        action->setToolTip(tip);
-        connect(action, &QAction::triggered, this, slot);
+    for (const Command &command : commands) {
+        if (!command.offered)
+            continue;
+        for (const QString &keys : command.keys)
+            connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, command.run);
+        if (!command.text)
+            continue;
+        auto *action = new QAction(QString::fromUtf8(command.text), this);
+        action->setToolTip(QString::fromUtf8(command.tip));
+        connect(action, &QAction::triggered, this, command.run);
         toolbar->addAction(action);
-        return action;
-    };
-    add(QString::fromUtf8("\u2190"), QStringLiteral("Back (Alt+Left)"),
-        [this] { current_view()->back(); });
-    add(QString::fromUtf8("\u2192"), QStringLiteral("Forward (Alt+Right)"),
-        [this] { current_view()->forward(); });
-    add(QString::fromUtf8("\u27F3"), QStringLiteral("Reload (Ctrl+R / F5)"),
-        [this] { current_view()->reload(); });
-    add(QString::fromUtf8("\u2302"), QStringLiteral("Home"), [this] { go_home(); });
+        if (command.keep)
+            *command.keep = action;
+    }
 
     _url_bar = new QLineEdit;
     _url_bar->setPlaceholderText(QString::fromUtf8("Enter URL\u2026"));
@@ -117,58 +153,15 @@ void Browser::_build_toolbar()
         const BrowserTab *tab = current_view();
         return tab && !tab->_is_private;
     });
-    toolbar->addWidget(_url_bar);
-
-    add(QStringLiteral("+"), QStringLiteral("New Tab (Ctrl+T)"), [this] { add_tab(); });
-    add(QString::fromUtf8("\U0001F512\uFE0E"), QStringLiteral("New Private Tab (Ctrl+Shift+N)"),
-        [this] { _add_private_tab(); });
-    add(QString::fromUtf8("\u2212"), QStringLiteral("Zoom Out (Ctrl+-)"), [this] { _zoom_out(); });
-    _zoom_label = add(QStringLiteral("100%"), QStringLiteral("Reset Zoom (Ctrl+0)"),
-                     [this] { _zoom_reset(); });
-    add(QString::fromUtf8("+\u200A"), QStringLiteral("Zoom In (Ctrl+=)"), [this] { _zoom_in(); });
-    if (enable_history)
-        add(QString::fromUtf8("\u29D6"), QStringLiteral("Search History (Ctrl+H)"),
-            [this] { _side_bar->_toggle_history_panel(); });
-    add(QString::fromUtf8("\u2606"), QStringLiteral("Bookmarks (Ctrl+B)"),
-        [this] { _side_bar->_toggle_bookmarks_panel(); });
-    add(QString::fromUtf8("\u2699"), QStringLiteral("Settings"), [this] { _open_settings(this); });
+    toolbar->insertWidget(new_tab, _url_bar); // between Home and New Tab
+    _commands->set_zoom_label(zoom_label);
     addToolBar(Qt::TopToolBarArea, toolbar);
 }
 
-void Browser::_make_shortcuts()
+void Browser::_step_tab(int step)
 {
-    auto bind = [this](const char *keys, auto slot) {
-        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
-        connect(shortcut, &QShortcut::activated, this, slot);
-    };
-    bind("Ctrl+T", [this] { add_tab(); });
-    bind("Ctrl+W", [this] { _close_current_tab(); });
-    bind("Ctrl+L", [this] { _url_bar->setFocus(); });
-    bind("Ctrl+R", [this] { current_view()->reload(); });
-    bind("F5", [this] { current_view()->reload(); });
-    bind("F11", [this] { _toggle_fullscreen(); });
-    bind("Ctrl+Shift+T", [this] { _reopen_closed_tab(); });
-    bind("Alt+Left", [this] { current_view()->back(); });
-    bind("Alt+Right", [this] { current_view()->forward(); });
-    bind("Ctrl+Tab", [this] {
-        _tabs->setCurrentIndex((_tabs->currentIndex() + 1) % _tabs->count());
-    });
-    bind("Ctrl+Shift+Tab", [this] {
-        const int count = _tabs->count();
-        _tabs->setCurrentIndex(((_tabs->currentIndex() - 1) % count + count) % count);
-    });
-    bind("Ctrl+Shift+N", [this] { _add_private_tab(); });
-    bind("F12", [this] { _toggle_devtools(); });
-    bind("Ctrl+=", [this] { _zoom_in(); });
-    bind("Ctrl++", [this] { _zoom_in(); });
-    bind("Ctrl+-", [this] { _zoom_out(); });
-    bind("Ctrl+0", [this] { _zoom_reset(); });
-    if (enable_history)
-        bind("Ctrl+H", [this] { _side_bar->_toggle_history_panel(); });
-    bind("Ctrl+B", [this] { _side_bar->_toggle_bookmarks_panel(); });
-    bind("Ctrl+F", [this] { _find_bar->_open_find(); });
-    bind("Escape", [this] { _find_bar->_close_find(); });
-    bind("Ctrl+P", [this] { _print_page(); });
+    const int count = _tabs->count();
+    _tabs->setCurrentIndex(((_tabs->currentIndex() + step) % count + count) % count);
 }
 
 // ---- Tabs ------------------------------------------------------------------
@@ -187,12 +180,10 @@ void Browser::_connect_tab(BrowserTab *tab)
     connect(tab, &QWebEngineView::loadProgress, this, &Browser::_on_load_progress);
     connect(tab, &QWebEngineView::iconChanged, this,
             [this, tab](const QIcon &icon) { _update_tab_icon(tab, icon); });
-    // The queue, not the tab: a tab closed mid-print still has its results
-    // reported.
-    _printing->watch(tab->print_queue());
+    _commands->watch(tab);
     // The menu's commands act on the current tab, which the menu's is.
-    connect(tab, &BrowserTab::bookmark_requested, this, &Browser::_bookmark_current_tab);
-    connect(tab, &BrowserTab::unbookmark_requested, this, &Browser::_unbookmark_current_tab);
+    connect(tab, &BrowserTab::bookmark_requested, _commands, &TabCommands::_bookmark_current_tab);
+    connect(tab, &BrowserTab::unbookmark_requested, _commands, &TabCommands::_unbookmark_current_tab);
     tab->set_new_window_handler([this](BrowserTab *opener) { return _add_tab_for_opener(opener); });
 }
 
@@ -252,10 +243,8 @@ void Browser::close_tab(int index)
     if (!tab)
         return;
     const QUrl url = tab->address();
-    if (url.isValid() && !is_placeholder_address(url.toString())) {
-        _closed_tabs.append(url);
-        _closed_private.append(tab->_is_private);
-    }
+    if (url.isValid() && !is_placeholder_address(url.toString()))
+        _closed_tabs.push(url, tab->_is_private);
     _tabs->removeTab(index);
     tab->deleteLater();
     emit session_changed();
@@ -268,26 +257,14 @@ void Browser::_close_current_tab()
 
 void Browser::_reopen_closed_tab()
 {
-    if (_closed_tabs.isEmpty())
-        return;
-    _closed_private.removeLast();
-    add_tab(_closed_tabs.takeLast());
-}
-
-QList<QUrl> Browser::closed_ordinary_tabs() const
-{
-    QList<QUrl> ordinary;
-    for (qsizetype at = 0; at < _closed_tabs.size(); ++at) {
-        if (!_closed_private.at(at))
-            ordinary.append(_closed_tabs.at(at));
-    }
-    return ordinary;
+    const QUrl address = _closed_tabs.take_last();
+    if (!address.isEmpty())
+        add_tab(address);
 }
 
 void Browser::set_closed_tabs(const QList<QUrl> &closed)
 {
-    _closed_tabs = closed;
-    _closed_private = QList<bool>(closed.size(), false);
+    _closed_tabs.replace(closed);
     emit session_changed();
 }
 
@@ -344,7 +321,7 @@ void Browser::on_tab_changed(int index)
     if (auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index))) {
         _url_bar->setText(tab->url().toString());
         setWindowTitle(QStringLiteral("Quorvel"));
-        _update_zoom_label();
+        _commands->_update_zoom_label();
         tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
         tab->load_deferred();
     }
@@ -390,93 +367,12 @@ void Browser::_open_address(const QString &url)
     navigate_to_url();
 }
 
-// ---- Commands on the current tab ---------------------------------------------
-
-void Browser::_zoom_in()
-{
-    BrowserTab *tab = current_view();
-    tab->setZoomFactor(zoomed_in(tab->zoomFactor()));
-    _update_zoom_label();
-}
-
-void Browser::_zoom_out()
-{
-    BrowserTab *tab = current_view();
-    tab->setZoomFactor(zoomed_out(tab->zoomFactor()));
-    _update_zoom_label();
-}
-
-void Browser::_zoom_reset()
-{
-    current_view()->setZoomFactor(1.0);
-    _update_zoom_label();
-}
-
-void Browser::_update_zoom_label()
-{
-    if (BrowserTab *tab = current_view())
-        _zoom_label->setText(zoom_label_text(tab->zoomFactor()));
-}
-
-void Browser::_print_page()
-{
-    _printing->print(current_view());
-}
-
-bool Browser::_has_pending_prints() const
-{
-    return _printing->pending();
-}
-
-void Browser::_finish_pending_prints(int timeout_ms)
-{
-    _printing->finish(timeout_ms);
-}
-
-const QString &Browser::pdf_save_path() const
-{
-    return _printing->save_path();
-}
-
-void Browser::set_save_file_dialog(SaveFileDialog dialog)
-{
-    _printing->set_save_file_dialog(std::move(dialog));
-}
-
-void Browser::_toggle_devtools()
-{
-    current_view()->_toggle_devtools();
-}
-
 void Browser::_toggle_fullscreen()
 {
     if (isFullScreen())
         showMaximized();
     else
         showFullScreen();
-}
-
-void Browser::_bookmark_current_tab()
-{
-    BrowserTab *tab = current_view();
-    const QString url = tab->url().toString();
-    const QString title = tab->title();
-    if (is_placeholder_address(url))
-        return;
-    if (_add_bookmark(url, title))
-        statusBar()->showMessage(QStringLiteral("Bookmarked: ") + title, 3000);
-}
-
-void Browser::_unbookmark_current_tab()
-{
-    const QString url = current_view()->url().toString();
-    RecordList kept;
-    for (auto &bookmark : _load_bookmarks()) {
-        if (!record_has_url(bookmark, url))
-            kept.push_back(std::move(bookmark));
-    }
-    if (_save_bookmarks(kept))
-        statusBar()->showMessage(QStringLiteral("Bookmark removed"), 3000);
 }
 
 void Browser::show_notice(const QString &text)

@@ -5,7 +5,7 @@
 // tabs) may have changed.
 #pragma once
 
-#include "browser/printcommand.h"
+#include "browser/closedtabs.h"
 #include "browser/windowsearch.h"
 
 #include <QList>
@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QIcon;
 class QLineEdit;
 class QTabWidget;
@@ -28,6 +27,7 @@ class BrowserTab;
 class DownloadManager;
 class FindBar;
 class RecordSideBar;
+class TabCommands;
 class VisitRecorder;
 struct TabSettings;
 
@@ -35,8 +35,6 @@ class Browser final : public QMainWindow
 {
     Q_OBJECT
 public:
-    using SaveFileDialog = PrintCommand::SaveFileDialog;
-
     // `custom_url` null means none. Without `open_home_tab` the window
     // starts with no tab; the caller adds them.
     Browser(const QString &search_engine, const QString &experience, bool disable_ai = false,
@@ -47,22 +45,17 @@ public:
 
     QTabWidget *tabs() const { return _tabs; }
     QLineEdit *url_bar() const { return _url_bar; }
-    QAction *zoom_label() const { return _zoom_label; }
     FindBar *find_bar() const { return _find_bar; }
     RecordSideBar *side_bar() const { return _side_bar; }
     VisitRecorder *visit_recorder() const { return _visits; }
     // Addresses of closed tabs, the latest last.
-    const QList<QUrl> &closed_tabs() const { return _closed_tabs; }
+    const QList<QUrl> &closed_tabs() const { return _closed_tabs.addresses(); }
     // The same without the addresses of private tabs.
-    QList<QUrl> closed_ordinary_tabs() const;
+    QList<QUrl> closed_ordinary_tabs() const { return _closed_tabs.ordinary_addresses(); }
     // Replaces the stack (with addresses of ordinary tabs).
     void set_closed_tabs(const QList<QUrl> &closed);
     const QString &home_html() const { return _search.home_html; }
-    // The path chosen for the latest print; null before any.
-    const QString &pdf_save_path() const;
-    // The save-file dialog of _print_page: QFileDialog's own unless
-    // replaced (a test answers it).
-    void set_save_file_dialog(SaveFileDialog dialog);
+    TabCommands *tab_commands() const { return _commands; }
 
     BrowserTab *add_tab(const QUrl &url = QUrl(), bool skip_home = false);
     void _add_private_tab();
@@ -78,25 +71,13 @@ public:
     void navigate_to_url();
     void go_home();
 
-    // Commands on the current tab, as the toolbar and the keys give them.
-    void _zoom_in();
-    void _zoom_out();
-    void _zoom_reset();
-    void _print_page();
-    void _toggle_devtools();
     void _toggle_fullscreen();
-    void _bookmark_current_tab();
-    void _unbookmark_current_tab();
 
     // A notice about the whole run (not one action): kept in the status bar
     // beside the passing messages, which a page load would clear at once,
     // for NOTICE_SHOWN_MS.
     static constexpr int NOTICE_SHOWN_MS = 30000;
     void show_notice(const QString &text);
-
-    bool _has_pending_prints() const;
-    // Runs events until every PDF asked for has been written (or the time is up).
-    void _finish_pending_prints(int timeout_ms = 60000);
 
 signals:
     void session_changed();
@@ -105,8 +86,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void _build_toolbar();
-    void _make_shortcuts();
+    void _build_commands();
+    void _step_tab(int step);
     void _connect_tab(BrowserTab *tab);
     BrowserTab *_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url);
     // The tab that shows a page's request for a new window.
@@ -117,7 +98,6 @@ private:
     void _update_tab_icon(BrowserTab *view, const QIcon &icon);
     void update_url_bar(BrowserTab *view, const QUrl &qurl);
     void _on_load_progress(int progress);
-    void _update_zoom_label();
     void _open_address(const QString &url);
     TabSettings _tab_settings() const;
 
@@ -130,15 +110,12 @@ private:
 
     QTabWidget *_tabs = nullptr;
     QLineEdit *_url_bar = nullptr;
-    QAction *_zoom_label = nullptr;
     FindBar *_find_bar = nullptr;
     RecordSideBar *_side_bar = nullptr;
     VisitRecorder *_visits = nullptr;
     std::unique_ptr<BackgroundTabs> _background_tabs;
-    QList<QUrl> _closed_tabs;
-    PrintCommand *_printing = nullptr;
-    // Beside each entry of _closed_tabs: whether its tab was private.
-    QList<bool> _closed_private;
+    ClosedTabs _closed_tabs;
+    TabCommands *_commands = nullptr;
 };
 
 } // namespace quorvel

@@ -7,6 +7,8 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/opensettings.h"
+#include "browser/printcommand.h"
+#include "browser/tabcommands.h"
 #include "core/datalocations.h"
 #include "records/recordfileevents.h"
 #include "records/recordfiles.h"
@@ -216,7 +218,7 @@ private slots:
         QVERIFY(_disk->fill());
 
         QSignalSpy messages(window.statusBar(), &QStatusBar::messageChanged);
-        window._bookmark_current_tab();
+        window.tab_commands()->_bookmark_current_tab();
         QTRY_VERIFY(!messages.isEmpty());
         QStringList said;
         for (const QVariantList &message : std::as_const(messages))
@@ -227,11 +229,11 @@ private slots:
 
         // A PDF of the page, to a folder on the full disk.
         const QString pdf = data_locations().DATA_DIR + QStringLiteral("/page.pdf");
-        window.set_save_file_dialog([pdf](QWidget *, const QString &, const QString &, const QString &) {
+        window.tab_commands()->printing()->set_save_file_dialog([pdf](QWidget *, const QString &, const QString &, const QString &) {
             return pdf;
         });
         messages.clear();
-        window._print_page();
+        window.tab_commands()->_print_page();
         const auto shown = [&messages](const QString &text) {
             for (const QVariantList &message : std::as_const(messages)) {
                 if (message.value(0).toString() == text)

@@ -4,6 +4,8 @@
 #include "browser/browsertab.h"
 #include "browser/findbar.h"
 #include "browser/pdfexport.h"
+#include "browser/printcommand.h"
+#include "browser/tabcommands.h"
 #include "browser/zoom.h"
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -343,34 +345,34 @@ private slots:
         auto window = _window();
         QVERIFY(window);
         BrowserTab *tab = window->current_view();
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("100%"));
 
         QStringList labels;
         for (int i = 0; i < 9; ++i) {
             QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
-            labels << window->zoom_label()->text();
+            labels << window->tab_commands()->zoom_label()->text();
         }
         QCOMPARE(labels.join(QLatin1Char(' ')),
                  QStringLiteral("90% 80% 70% 60% 50% 40% 30% 25% 25%"));
         QVERIFY(qAbs(tab->zoomFactor() - 0.25) < 1e-9);
 
         // The label is also the reset button.
-        window->zoom_label()->trigger();
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
+        window->tab_commands()->zoom_label()->trigger();
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("100%"));
         QCOMPARE(tab->zoomFactor(), 1.0);
 
         QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("110%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("110%"));
         QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("120%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("120%"));
         for (int i = 0; i < 45; ++i) {
-            window->_zoom_in();
+            window->tab_commands()->_zoom_in();
             QVERIFY(tab->zoomFactor() <= ZOOM_MAX);
         }
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("500%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("500%"));
 
         QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("100%"));
     }
 
     void eachTabKeepsItsZoom()
@@ -380,21 +382,21 @@ private slots:
         // Same site in both tabs: the zoom must still be the tab's own.
         BrowserTab *first = add_page(*window, QStringLiteral("<p>one</p>"));
         QVERIFY(first);
-        window->_zoom_in();
-        window->_zoom_in();
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("120%"));
+        window->tab_commands()->_zoom_in();
+        window->tab_commands()->_zoom_in();
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("120%"));
 
         BrowserTab *second = add_page(*window, QStringLiteral("<p>two</p>"));
         QVERIFY(second);
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("100%"));
-        window->_zoom_out();
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("90%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("100%"));
+        window->tab_commands()->_zoom_out();
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("90%"));
 
         window->tabs()->setCurrentWidget(first);
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("120%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("120%"));
         QCOMPARE(zoom_label_text(second->zoomFactor()), QStringLiteral("90%"));
         window->tabs()->setCurrentWidget(second);
-        QCOMPARE(window->zoom_label()->text(), QStringLiteral("90%"));
+        QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("90%"));
     }
 
     // ---- Print to PDF --------------------------------------------------------
@@ -407,7 +409,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("page"));
         QStringList asked;
-        window->set_save_file_dialog([&](QWidget *parent, const QString &caption,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *parent, const QString &caption,
                                          const QString &folder, const QString &filter) {
             asked << QString::number(parent == window.get()) << caption << folder << filter;
             return path;
@@ -416,7 +418,7 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(asked, QStringList({QStringLiteral("1"), QStringLiteral("Save as PDF"), QString(),
                                      QStringLiteral("PDF Files (*.pdf)")}));
-        QCOMPARE(window->pdf_save_path(), path);
+        QCOMPARE(window->tab_commands()->printing()->save_path(), path);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Generating PDF..."));
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
                                   QStringLiteral("PDF saved successfully."), 20000);
@@ -433,14 +435,14 @@ private slots:
         QVERIFY(window);
         window->statusBar()->showMessage(QStringLiteral("before"));
         int asked = 0;
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) {
             ++asked;
             return QString();
         });
-        window->_print_page();
+        window->tab_commands()->_print_page();
         QCOMPARE(asked, 1);
-        QVERIFY(window->pdf_save_path().isNull());
+        QVERIFY(window->tab_commands()->printing()->save_path().isNull());
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("before"));
         QTest::qWait(300);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("before"));
@@ -455,9 +457,9 @@ private slots:
         // A folder where the file should be: no user can write there.
         const QString path = dir.filePath(QStringLiteral("taken.pdf"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return path; });
-        window->_print_page();
+        window->tab_commands()->_print_page();
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
                                   QStringLiteral("Failed to generate PDF."), 20000);
         QVERIFY(QFileInfo(path).isDir());
@@ -477,16 +479,16 @@ private slots:
         QStringList answers = {dir.filePath(QStringLiteral("one.pdf")),
                                dir.filePath(QStringLiteral("one-again.pdf")),
                                dir.filePath(QStringLiteral("three.pdf"))};
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return answers.takeFirst(); });
 
         // Two requests on one tab, then one on another, before any result.
         window->tabs()->setCurrentWidget(one);
-        window->_print_page();
-        window->_print_page();
+        window->tab_commands()->_print_page();
+        window->tab_commands()->_print_page();
         window->tabs()->setCurrentWidget(three);
-        window->_print_page();
-        QCOMPARE(window->pdf_save_path(), dir.filePath(QStringLiteral("three.pdf")));
+        window->tab_commands()->_print_page();
+        QCOMPARE(window->tab_commands()->printing()->save_path(), dir.filePath(QStringLiteral("three.pdf")));
 
         for (const char *name : {"one.pdf", "one-again.pdf", "three.pdf"})
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QLatin1String(name))), 20000);
@@ -503,9 +505,9 @@ private slots:
         QVERIFY(add_page(*window, pages_html(2)));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("closed.pdf"));
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return path; });
-        window->_print_page();
+        window->tab_commands()->_print_page();
         window->_close_current_tab();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
         QVERIFY(read_all(path).contains("/Count 2"));
@@ -520,15 +522,15 @@ private slots:
         window->show();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("window-closed.pdf"));
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return path; });
-        window->_print_page();
+        window->tab_commands()->_print_page();
         // The window closes as usual; what start-up does after the event
         // loop has ended lets the PDF land before the pages go.
         QVERIFY(window->close());
-        QVERIFY(window->_has_pending_prints());
-        window->_finish_pending_prints();
-        QVERIFY(!window->_has_pending_prints());
+        QVERIFY(window->tab_commands()->printing()->pending());
+        window->tab_commands()->printing()->finish(60000);
+        QVERIFY(!window->tab_commands()->printing()->pending());
         QVERIFY(read_all(path).contains("/Count 2"));
         window.reset();
     }
@@ -549,12 +551,12 @@ private slots:
         QVERIFY(add_page(*window, pages_html(2)));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("outlived.pdf"));
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return path; });
         QStringList shown;
         connect(window->statusBar(), &QStatusBar::messageChanged, this,
                 [&shown](const QString &message) { shown << message; });
-        window->_print_page();
+        window->tab_commands()->_print_page();
         QCOMPARE(shown, QStringList{QStringLiteral("Generating PDF...")});
 
         const QPointer<BrowserTab> printing = window->current_view();
@@ -564,7 +566,7 @@ private slots:
         } else {
             window->_close_current_tab();
             // Still printing on the page the tab left behind.
-            QVERIFY(window->_has_pending_prints());
+            QVERIFY(window->tab_commands()->printing()->pending());
         }
         QTRY_VERIFY(printing.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(read_all(path).contains("/Count 2"), 20000);
@@ -572,7 +574,7 @@ private slots:
         QTRY_VERIFY(page.isNull());
         if (!whole_window) {
             QTRY_VERIFY(shown.contains(QStringLiteral("PDF saved successfully.")));
-            QVERIFY(!window->_has_pending_prints());
+            QVERIFY(!window->tab_commands()->printing()->pending());
             QCOMPARE(window->tabs()->count(), 1);
         }
     }
@@ -587,13 +589,13 @@ private slots:
         QTemporaryDir dir;
         QStringList answers = {dir.filePath(QStringLiteral("first.pdf")),
                                dir.filePath(QStringLiteral("second.pdf"))};
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return answers.takeFirst(); });
-        window->_print_page();
-        window->_print_page();
+        window->tab_commands()->_print_page();
+        window->tab_commands()->_print_page();
         window->_close_current_tab();
-        window->_finish_pending_prints();
-        QVERIFY(!window->_has_pending_prints());
+        window->tab_commands()->printing()->finish(60000);
+        QVERIFY(!window->tab_commands()->printing()->pending());
         QVERIFY(read_all(dir.filePath(QStringLiteral("first.pdf"))).contains("/Count 2"));
         QVERIFY(read_all(dir.filePath(QStringLiteral("second.pdf"))).contains("/Count 2"));
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("PDF saved successfully."));
@@ -628,15 +630,15 @@ private slots:
 
         // Closed by the user: only hidden, so the next toggle just releases it
         // and the one after opens a new window.
-        window->_toggle_devtools();
+        window->tab_commands()->_toggle_devtools();
         devtools = tab->devtools();
         QVERIFY(devtools);
         devtools->close();
         QVERIFY(tab->devtools());
-        window->_toggle_devtools();
+        window->tab_commands()->_toggle_devtools();
         QVERIFY(devtools.isNull());
         QVERIFY(!tab->devtools());
-        window->_toggle_devtools();
+        window->tab_commands()->_toggle_devtools();
         QVERIFY(tab->devtools() && tab->devtools()->isVisible());
     }
 
@@ -645,17 +647,17 @@ private slots:
         auto window = _window();
         QVERIFY(window);
         BrowserTab *first = window->current_view();
-        window->_toggle_devtools();
+        window->tab_commands()->_toggle_devtools();
         BrowserTab *second = add_page(*window, QStringLiteral("<p>two</p>"));
         QVERIFY(second);
-        window->_toggle_devtools();
+        window->tab_commands()->_toggle_devtools();
         QPointer<QWebEngineView> first_tools = first->devtools();
         QPointer<QWebEngineView> second_tools = second->devtools();
         QVERIFY(first_tools && second_tools && first_tools != second_tools);
         QVERIFY(first_tools->isVisible() && second_tools->isVisible());
 
         // The toggle acts on the current tab's window only.
-        window->_toggle_devtools();
+        window->tab_commands()->_toggle_devtools();
         QVERIFY(second_tools.isNull());
         QVERIFY(first_tools && first_tools->isVisible());
 

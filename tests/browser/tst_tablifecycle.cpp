@@ -4,8 +4,10 @@
 // loopback server, so the tabs load real pages from the sites the lists name.
 #include "browser/browser.h"
 #include "browser/browsertab.h"
-#include "search/pagescripts.h"
+#include "browser/printcommand.h"
+#include "browser/tabcommands.h"
 #include "loopbackserver.h"
+#include "search/pagescripts.h"
 #include "tempdatadir.h"
 #include "webtest.h"
 
@@ -291,9 +293,9 @@ private slots:
         QVERIFY(printing);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("article.pdf"));
-        window->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
+        window->tab_commands()->printing()->set_save_file_dialog([&](QWidget *, const QString &, const QString &,
                                          const QString &) { return path; });
-        window->_print_page();
+        window->tab_commands()->_print_page();
         QVERIFY(printing->has_pending_prints());
 
         if (minimise) {

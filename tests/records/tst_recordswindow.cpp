@@ -2,17 +2,18 @@
 // recorded from real page loads, the page context menu opened with a real
 // right click and its bookmark commands, and the settings form with its
 // profile reset. (The side bar's panels have their own test.)
-#include "core/datalocations.h"
-#include "core/userfiles.h"
-#include "settings/settingsdialog.h"
-#include "settings/settingsfile.h"
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/opensettings.h"
 #include "browser/pagecontextmenu.h"
+#include "browser/tabcommands.h"
 #include "browser/visitrecorder.h"
+#include "core/datalocations.h"
+#include "core/userfiles.h"
 #include "records/recordfiles.h"
+#include "settings/settingsdialog.h"
+#include "settings/settingsfile.h"
 
 #include "loopbackserver.h"
 #include "modalanswers.h"
@@ -343,23 +344,23 @@ private slots:
 
         // The start page and a blank page: nothing stored, nothing said.
         QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
-        _browser->_bookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
-        _browser->_bookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
         QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
         QCOMPARE(said("Bookmarked"), 0);
 
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
         QTRY_COMPARE(tab->title(), QStringLiteral("Page A"));
-        _browser->_bookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
         _browser->statusBar()->clearMessage();
-        _browser->_bookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
         QCOMPARE(said("Bookmarked: Page A"), 2);
         QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
 
         // Removing a bookmark that is not there still rewrites the file and says so.
         write_file(data_locations().BOOKMARKS_PATH, "[ ]");
-        _browser->_unbookmark_current_tab();
+        _browser->tab_commands()->_unbookmark_current_tab();
         QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("[]"));
         QCOMPARE(said("Bookmark removed"), 1);
 
@@ -372,8 +373,8 @@ private slots:
             taken.append(data_locations().BOOKMARKS_PATH + ".bad." + QString::number(copy));
         for (const QString &name : std::as_const(taken))
             QVERIFY(QDir().mkpath(name + "/x"));
-        _browser->_bookmark_current_tab();
-        _browser->_unbookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
+        _browser->tab_commands()->_unbookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QTest::qWait(50);
         QCOMPARE(said("Could not read"), 1);
@@ -384,7 +385,7 @@ private slots:
         messages.clear();
         for (const QString &name : std::as_const(taken))
             QVERIFY(QDir(name).removeRecursively());
-        _browser->_bookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QVERIFY(messages.last().value(0).toString().contains(
             QDir::toNativeSeparators(data_locations().BOOKMARKS_PATH + ".bad")));
@@ -585,7 +586,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
         QTest::qWait(700);
         QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
-        _browser->_bookmark_current_tab();
+        _browser->tab_commands()->_bookmark_current_tab();
         QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
     }
 
