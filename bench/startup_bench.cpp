@@ -9,6 +9,13 @@
 // already set up (an everyday start, not the first one). The counters are
 // medians over the iterations; "ratio" is quorvel / bare and "adblock_extra"
 // is adblock - quorvel.
+// To weigh a change, build the harness of the version before it and name
+// it in QUORVEL_STARTUP_BASELINE (its images in assets/ui beside it): it
+// runs as a fourth program on its own copy of Quorvel's data folder, in the
+// same rounds, and baseline_ms, baseline_ratio (baseline / bare) and
+// baseline_saved_ms join the counters. The last is the median of each
+// round's baseline - quorvel: pairs launched moments apart share the
+// machine's slow patches, so small differences show through the noise.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -135,7 +142,17 @@ void BM_StartupToFirstLoad(benchmark::State &state)
                           quorvel_home.path()};
     const Program adblock{bench_dir + QStringLiteral("/quorvel_startup_harness"), {},
                           adblock_home.path()};
-    const Program programs[] = {bare, quorvel, adblock};
+    std::vector<Program> programs = {bare, quorvel, adblock};
+    QTemporaryDir baseline_home;
+    const QString baseline_path = qEnvironmentVariable("QUORVEL_STARTUP_BASELINE");
+    if (!baseline_path.isEmpty()) {
+        if (!prepare(baseline_home, false)) {
+            state.SkipWithError("could not prepare the baseline's data folder");
+            return;
+        }
+        programs.push_back({baseline_path, {}, baseline_home.path()});
+    }
+    const int count = int(programs.size());
 
     // One untimed launch each: the data folders and the system's caches
     // settle as after any earlier run.
@@ -147,13 +164,13 @@ void BM_StartupToFirstLoad(benchmark::State &state)
         }
     }
 
-    std::vector<double> times[3];
+    std::vector<std::vector<double>> times(programs.size());
     int round = 0;
     for (auto _ : state) {
         // Turn the order each round, so a slow patch of the machine does not
         // fall on one program only.
-        for (int k = 0; k < 3; ++k) {
-            const int which = (k + round) % 3;
+        for (int k = 0; k < count; ++k) {
+            const int which = (k + round) % count;
             // The cached list counts as fresh: written just now.
             if (which == 2) {
                 QFile list(adblock_home.filePath(QStringLiteral("Quorvel/easylist.txt")));
@@ -177,6 +194,14 @@ void BM_StartupToFirstLoad(benchmark::State &state)
     state.counters["adblock_ms"] = adblock_ms;
     state.counters["ratio"] = quorvel_ms / bare_ms;
     state.counters["adblock_extra_ms"] = adblock_ms - quorvel_ms;
+    if (count > 3) {
+        state.counters["baseline_ms"] = median(times[3]);
+        state.counters["baseline_ratio"] = median(times[3]) / bare_ms;
+        std::vector<double> saved;
+        for (std::size_t at = 0; at < times[3].size(); ++at)
+            saved.push_back(times[3][at] - times[1][at]);
+        state.counters["baseline_saved_ms"] = median(saved);
+    }
 }
 
 BENCHMARK(BM_StartupToFirstLoad)->Iterations(15)->Unit(benchmark::kMillisecond);

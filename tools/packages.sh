@@ -2,7 +2,7 @@
 # installs the ones missing (as root, or through sudo for a normal user).
 QUORVEL_BUILD_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-webengine-dev
   libqt6webenginecore6-bin libgl-dev nlohmann-json3-dev libpsl-dev publicsuffix
-  libpcre2-dev"
+  libpcre2-dev lld"
 # What the program needs at run time beyond its libraries: a font with the
 # toolbar's lock and hourglass signs, which the common fonts lack.
 QUORVEL_RUN_PACKAGES="fonts-symbola"

@@ -13,7 +13,10 @@ RestoreBar::RestoreBar(QWidget *parent) : QFrame(parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(new QLabel(QStringLiteral("Restore the tabs of the last session?")), 1);
-    auto *restore = new QPushButton(QStringLiteral("Restore"));
+    // Alt+R answers from the keyboard without leaving the page. Dismiss gets
+    // no such key: Alt+D is where other browsers' users reach for the
+    // address bar, and a dismissed offer cannot be taken back.
+    auto *restore = new QPushButton(QStringLiteral("&Restore"));
     auto *dismiss = new QPushButton(QStringLiteral("Dismiss"));
     layout->addWidget(restore);
     layout->addWidget(dismiss);

@@ -70,12 +70,18 @@ void SessionStore::begin(const PreviousSession &previous)
                 .arg(QDir::toNativeSeparators(previous.set_aside_path)),
             10000);
     }
-    if (previous.crash_loop())
-        _offer(*previous.record);
-    else if (previous.record)
-        _restore(*previous.record);
     _settle_timer.start();
-    save_now();
+    if (previous.crash_loop()) {
+        _offer(*previous.record);
+    } else if (previous.record) {
+        _restore(*previous.record);
+        // At once, before the restored page loads: should it crash the
+        // program, the file must already say this run is in its first
+        // seconds, or every start would restore the crash by itself.
+        save_now();
+    }
+    // Otherwise there is nothing to keep yet (a first change saves soon
+    // after), and a start spends no write and no disk sync on the file.
 }
 
 void SessionStore::end_cleanly()

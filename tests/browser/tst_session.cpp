@@ -180,11 +180,11 @@ private slots:
         auto window = _window(true);
         SessionStore store(window.get(), session_path());
         store.begin({});
-        // Written at once, so even an early crash leaves the file.
-        QVERIFY(QFileInfo::exists(session_path()));
-        QVERIFY(_saved() && !_saved()->settled);
+        // The home tab alone is nothing to bring back: no file yet.
+        QVERIFY(!QFileInfo::exists(session_path()));
         window->add_tab(QUrl(_address("/a")));
         QTRY_VERIFY_WITH_TIMEOUT(_saved() && _saved()->tabs.size() == 2, 5000);
+        QVERIFY(!_saved()->settled);
 
         store.end_cleanly();
         QVERIFY(!QFileInfo::exists(session_path()));
@@ -206,6 +206,9 @@ private slots:
         auto window = _window(false);
         SessionStore store(window.get(), session_path());
         store.begin(previous);
+        // Rewritten at once as a run in its first seconds, before any
+        // restored page could crash the program.
+        QVERIFY(_saved() && !_saved()->settled && _saved()->tabs.size() == 3);
         QCOMPARE(window->tabs()->count(), 3);
         QCOMPARE(window->tabs()->currentIndex(), 1);
         QCOMPARE(window->tabs()->tabText(0), QStringLiteral("Saved A"));
@@ -257,7 +260,7 @@ private slots:
 
         QPushButton *button = nullptr;
         for (QPushButton *candidate : bar->findChildren<QPushButton *>()) {
-            if (candidate->text() == answer)
+            if (candidate->text().remove(QLatin1Char('&')) == answer)
                 button = candidate;
         }
         QVERIFY(button);

@@ -56,3 +56,7 @@ add_dependencies(tst_desktop quorvel quorvel_icons quorvel_xgrab)
 target_compile_definitions(tst_desktop PRIVATE
   QUORVEL_EXE="$<TARGET_FILE:quorvel>"
   QUORVEL_XGRAB="$<TARGET_FILE:quorvel_xgrab>")
+
+# These take a minute or more each: started first, so that a run without
+# timings of its own yet (a clean CI checkout) does not end waiting on them.
+set_tests_properties(tst_killsave tst_desktop tst_monkey tst_e2e PROPERTIES COST 1000)

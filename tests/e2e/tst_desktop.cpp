@@ -50,15 +50,19 @@ private:
     QString _address(const char *path) const { return _server.url(QLatin1String(path)).toString(); }
     QString _session_path() const { return _data->filePath(QStringLiteral("Quorvel/session.json")); }
 
+    QString _settings_path() const { return _data->filePath(QStringLiteral("Quorvel/settings.json")); }
+
     // Settings already made (no first-run dialog), the loopback server as
-    // the search engine, no filter list to fetch.
-    void _write_settings()
+    // the search engine, no filter list to fetch. In the "default"
+    // experience the home tab loads the engine's address, so the server
+    // sees it.
+    void _write_settings(const char *experience = "quorvel")
     {
         QVERIFY(QDir(_data->path()).mkpath(QStringLiteral("Quorvel")));
-        QFile settings(_data->filePath(QStringLiteral("Quorvel/settings.json")));
+        QFile settings(_settings_path());
         QVERIFY(settings.open(QIODevice::WriteOnly));
         const nlohmann::ordered_json record = {
-            {"search_engine", "__custom__"}, {"experience", "quorvel"},
+            {"search_engine", "__custom__"}, {"experience", experience},
             {"disable_ai", false},           {"block_promos", false},
             {"enable_adblock", false},       {"enable_history", false},
             {"save_cookies", false},
@@ -88,19 +92,40 @@ private:
         return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
     }
 
+    QByteArray _session_text() const
+    {
+        QFile file(_session_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void _write_session(const nlohmann::json &session)
+    {
+        QFile file(_session_path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray::fromStdString(session.dump())) > 0);
+    }
+
+    void _kill(QProcess *run)
+    {
+        ::kill(pid_t(run->processId()), SIGKILL);
+        QVERIFY(run->waitForFinished(10000));
+    }
+
+    // An empty object while there is no readable file yet.
     nlohmann::json _session() const
     {
         QFile file(_session_path());
         if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+            return nlohmann::json::object();
+        nlohmann::json session = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        return session.is_object() ? session : nlohmann::json::object();
     }
 
     std::vector<std::string> _session_addresses() const
     {
         std::vector<std::string> addresses;
         const nlohmann::json session = _session();
-        if (session.is_object() && session.contains("tabs"))
+        if (session.contains("tabs"))
             for (const auto &tab : session["tabs"])
                 addresses.push_back(tab.value("url", ""));
         return addresses;
@@ -125,7 +150,7 @@ private slots:
         LoopbackServer::Response page;
         page.headers = {{"Cache-Control", "no-store"}};
         for (const char *name : {"one", "two", "three", "search", "k1", "k2", "k3", "c1",
-                                 "p0", "secret"}) {
+                                 "r1", "r2", "f1", "f2", "p0", "secret"}) {
             page.body = titled_page(QByteArray("Page ") + name);
             _server.route(QByteArray("/") + name, page);
         }
@@ -170,9 +195,9 @@ private slots:
 
     void secondStartHandsOver()
     {
+        // The window shows after the first start listens.
         QProcess *first = _start({});
         QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(_session_path()), 30000);
 
         QElapsedTimer handoff;
         handoff.start();
@@ -226,14 +251,21 @@ private slots:
         QVERIFY2(_ends_cleanly(again), "closing the last tab did not end the program");
         QVERIFY(!QFileInfo::exists(_session_path()));
 
-        // The next start is the ordinary one: the home tab only.
+        // The next start is the ordinary one: the home tab only, which
+        // the session file shows once that tab goes somewhere.
         _server.clearRequests();
         _start({});
-        QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
-        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses()
-                                     == std::vector<std::string>{"about:home"},
-                                 30000);
+        const qulonglong fresh = _x->find_window(QStringLiteral("^Quorvel$"));
+        QVERIFY(fresh);
+        QTest::qWait(1500);
         QCOMPARE(_server.requests().size(), 0);
+        QVERIFY(_x->key(fresh, {QStringLiteral("ctrl+l"), QStringLiteral("ctrl+a")}));
+        QVERIFY(_x->type(fresh, _address("/one")));
+        QVERIFY(_x->key(fresh, {QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses()
+                                     == std::vector<std::string>{_address("/one").toStdString()},
+                                 30000);
+        QCOMPARE(_server.requestCount("/k3"), 0);
     }
 
     void crashLoopOffersInsteadOfRestoring()
@@ -256,6 +288,89 @@ private slots:
         QFile file(_session_path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), left);
+    }
+
+    void crashLoopRestoresOnlyWhenAsked()
+    {
+        // The home tab loads the engine's page, which the server sees.
+        _write_settings("default");
+        // A run that crashed after its first seconds left two tabs.
+        _write_session({{"tabs", {{{"url", _address("/r1").toStdString()}, {"title", "Page r1"}},
+                                  {{"url", _address("/r2").toStdString()}, {"title", "Page r2"}}}},
+                        {"current", 1},
+                        {"closed", nlohmann::json::array()},
+                        {"settled", true}});
+
+        // The next run brings them back by itself, and at once marks the
+        // file as written in its first seconds: should it crash now, the
+        // tabs must not come back by themselves again.
+        QElapsedTimer restoring_for;
+        restoring_for.start();
+        QProcess *restoring = _start({});
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/r2") == 1,
+                                  qPrintable(describe_requests(_server)), 20000);
+        QCOMPARE(_server.requestCount("/search"), 0);
+        QCOMPARE(_session().value("settled", true), false);
+        QCOMPARE(_session_addresses().size(), size_t(2));
+        _kill(restoring);
+        // Past 30 seconds its crash would be no loop, and the rest would
+        // test nothing.
+        QVERIFY2(restoring_for.elapsed() < 25000, "the run took too long to start");
+        const QByteArray left = _session_text();
+        _server.clearRequests();
+
+        // A crash loop: the home tab, and the tabs only offered.
+        QProcess *offering = _start({});
+        const qulonglong window = _x->find_window(QStringLiteral("^Quorvel$"));
+        QVERIFY(window);
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/search") == 1,
+                                  qPrintable(describe_requests(_server)), 60000);
+        QTest::qWait(2000);
+        QCOMPARE(_server.requestCount("/r1"), 0);
+        QCOMPARE(_server.requestCount("/r2"), 0);
+        // Until answered, the file keeps the offered tabs.
+        QCOMPARE(_session_text(), left);
+
+        // The bar's Restore button, pressed from the keyboard.
+        QVERIFY(_x->key(window, {QStringLiteral("alt+r")}));
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/r2") == 1,
+                                  qPrintable(describe_requests(_server)), 30000);
+        // Beside the home tab, the other tab waiting until it is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses().size() == 3, 10000);
+        const std::vector<std::string> addresses = _session_addresses();
+        QCOMPARE(addresses.at(1), _address("/r1").toStdString());
+        QCOMPARE(addresses.at(2), _address("/r2").toStdString());
+        QCOMPARE(_session()["current"].get<int>(), 2);
+        QCOMPARE(_server.requestCount("/r1"), 0);
+        QCOMPARE(offering->state(), QProcess::Running);
+    }
+
+    void firstStartAsksBeforeOpeningAddresses()
+    {
+        QVERIFY(QFile::remove(_settings_path()));
+        _start({_address("/f1"), _address("/f2")});
+        const qulonglong dialog = _x->find_window(QStringLiteral("^Quorvel Settings$"));
+        QVERIFY2(dialog, "the first-run dialog did not show");
+        QTest::qWait(2000);
+        QCOMPARE(_server.requests().size(), 0);
+        QVERIFY(!_x->window_visible(QStringLiteral("^Quorvel$")));
+
+        // "Custom URL" (the last engine), the loopback engine's address, accept.
+        QVERIFY(_x->key(dialog, {QStringLiteral("End"), QStringLiteral("Tab")}));
+        QVERIFY(_x->type(dialog, _address("/search") + QStringLiteral("?q={}")));
+        QVERIFY(_x->key(dialog, {QStringLiteral("Return")}));
+
+        QVERIFY(_x->find_window(QStringLiteral("^Quorvel$")));
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/f1") == 1
+                                      && _server.requestCount("/f2") == 1,
+                                  qPrintable(describe_requests(_server)), 60000);
+        // The addresses instead of the home tab, the last one current.
+        QTRY_VERIFY_WITH_TIMEOUT(_session_addresses()
+                                     == (std::vector<std::string>{_address("/f1").toStdString(),
+                                                                  _address("/f2").toStdString()}),
+                                 10000);
+        QCOMPARE(_session()["current"].get<int>(), 1);
+        QCOMPARE(_server.requestCount("/search"), 0);
     }
 
     void privateTabsStayOutOfTheSession()
