@@ -7,8 +7,9 @@
 // All three are launched in turn in every iteration, on the headless
 // platform, each on a data folder of its own that earlier launches have
 // already set up (an everyday start, not the first one). The counters are
-// medians over the iterations; "ratio" is quorvel / bare and "adblock_extra"
-// is adblock - quorvel.
+// medians over the iterations; "ratio" is quorvel / bare, "adblock_extra"
+// is adblock - quorvel and "adblock_extra_paired" the median of that
+// difference within each round.
 // To weigh a change, build the harness of the version before it and name
 // it in QUORVEL_STARTUP_BASELINE (its images in assets/ui beside it): it
 // runs as a fourth program on its own copy of Quorvel's data folder, in the
@@ -194,6 +195,12 @@ void BM_StartupToFirstLoad(benchmark::State &state)
     state.counters["adblock_ms"] = adblock_ms;
     state.counters["ratio"] = quorvel_ms / bare_ms;
     state.counters["adblock_extra_ms"] = adblock_ms - quorvel_ms;
+    // The same as a median of each round's pair, launched moments apart:
+    // steadier on a busy machine than the difference of two medians.
+    std::vector<double> extra;
+    for (std::size_t at = 0; at < times[2].size(); ++at)
+        extra.push_back(times[2][at] - times[1][at]);
+    state.counters["adblock_extra_paired_ms"] = median(extra);
     if (count > 3) {
         state.counters["baseline_ms"] = median(times[3]);
         state.counters["baseline_ratio"] = median(times[3]) / bare_ms;
