@@ -1,7 +1,8 @@
 // Page load with element hiding: a page of 5,000 elements, loaded from a
 // scheme served in-process, timed from load() to loadFinished in a page with
 // the hiding script and in one without, in turn within every iteration.
-// The counters are medians over the iterations; "ratio" is on / off.
+// The counters are medians over the iterations; "ratio" is on / off,
+// "ratio_paired" the median of each iteration's on / off.
 //
 // The hiding rules are those of the EasyList snapshot among the test
 // fixtures, so the page gets the selectors and keyed look-ups a real page
@@ -174,8 +175,14 @@ void BM_LoadWithElementHiding(benchmark::State &state)
     state.counters["on_ms"] = median(on_ms);
     state.counters["off_ms"] = median(off_ms);
     state.counters["ratio"] = median(on_ms) / median(off_ms);
+    // The median of each iteration's own on / off: the two loads of a pair
+    // run moments apart and share the machine's slow patches.
+    std::vector<double> pairs;
+    for (std::size_t at = 0; at < on_ms.size(); ++at)
+        pairs.push_back(on_ms[at] / off_ms[at]);
+    state.counters["ratio_paired"] = median(pairs);
 }
-BENCHMARK(BM_LoadWithElementHiding)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWithElementHiding)->Iterations(61)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
