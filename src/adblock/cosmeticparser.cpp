@@ -161,12 +161,21 @@ CosmeticResult CosmeticParser::parse(std::string_view raw_line, CosmeticRule &ou
         result.skip = marker.skip;
         return result;
     }
+    if (selector.empty()) {
+        result.skip = CosmeticSkip::InvalidSelector;
+        return result;
+    }
     if (starts_with(selector, "+js(")) {
         result.skip = CosmeticSkip::Scriptlet;
         return result;
     }
     if (starts_with(selector, "^")) {
         result.skip = CosmeticSkip::HtmlFilter;
+        return result;
+    }
+    // "selector { style }": a rule that restyles what it selects.
+    if (selector.back() == '}' && selector.find('{') != std::string_view::npos) {
+        result.skip = CosmeticSkip::StyleInjection;
         return result;
     }
     if (selector.empty() || has_control_or_brace(selector)) {

@@ -42,7 +42,7 @@ std::string_view cosmetic_kind_name(CosmeticKind kind);
 enum class CosmeticSkip : std::uint8_t {
     None,
     Procedural,      // "#?#", ":has-text()", ":-abp-...", ":xpath()", ...
-    StyleInjection,  // "#$#", "#$?#", ":style()": rules that restyle rather than hide
+    StyleInjection,  // "#$#", "#$?#", ":style()", "sel { style }": rules that restyle rather than hide
     Scriptlet,       // "##+js(...)", "#%#"
     HtmlFilter,      // "##^...", "$$", "$@$"
     UnsupportedHost, // a regular expression or other form this engine does not read in the host list
