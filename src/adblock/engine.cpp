@@ -106,23 +106,34 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
 void Engine::_cancel_badfilters(std::vector<bool> &cancelled)
 {
     const FilterArray &filters = _set._filters;
+    std::vector<NetworkFilter> &page_filters = _set._page_exceptions;
     std::vector<std::uint64_t> bad;
     for (const NetworkFilter &filter : filters) {
         if (filter.options & option::BADFILTER)
+            bad.push_back(identity(filter, _set._tables));
+    }
+    // "@@||site^$elemhide,badfilter" is a page exception's twin.
+    for (const NetworkFilter &filter : page_filters) {
+        if ((filter.options & option::BADFILTER) && filter.types == 0)
             bad.push_back(identity(filter, _set._tables));
     }
     _stats.badfilters = bad.size();
     if (bad.empty())
         return;
     std::sort(bad.begin(), bad.end());
+    const auto is_cancelled = [&](const NetworkFilter &filter) {
+        return (filter.options & option::BADFILTER)
+            || std::binary_search(bad.begin(), bad.end(), identity(filter, _set._tables));
+    };
     for (std::size_t id = 0; id < filters.size(); ++id) {
         if (filters[id].options & option::BADFILTER)
             continue;
-        if (std::binary_search(bad.begin(), bad.end(), identity(filters[id], _set._tables))) {
+        if (is_cancelled(filters[id])) {
             cancelled[id] = true;
             ++_stats.cancelled_by_badfilter;
         }
     }
+    page_filters.erase(std::remove_if(page_filters.begin(), page_filters.end(), is_cancelled), page_filters.end());
 }
 
 MatchResult Engine::match(std::string_view url, std::string_view source_url, std::string_view type) const
