@@ -42,6 +42,37 @@ bool selector_key(std::string_view selector, std::uint64_t &key)
     return true;
 }
 
+// Sorts entries by hash (the order of equal hashes does not matter: their
+// selectors are sorted when a page gets them). The hashes are uniform, so
+// a pass that deals them into buckets by their top bits leaves buckets of
+// a few entries each to finish: linear where a comparison sort of the tens
+// of thousands of a list's rules is not.
+void sort_by_hash(std::vector<std::pair<std::uint64_t, std::uint32_t>> &entries)
+{
+    if (entries.size() < 64) {
+        std::sort(entries.begin(), entries.end());
+        return;
+    }
+    unsigned bits = 1;
+    while ((std::size_t{1} << bits) < entries.size() / 2 && bits < 20)
+        ++bits;
+    const unsigned shift = 64 - bits;
+    std::vector<std::uint32_t> starts((std::size_t{1} << bits) + 1, 0);
+    for (const auto &entry : entries)
+        ++starts[(entry.first >> shift) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(entries.size());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const auto &entry : entries)
+        sorted[next[entry.first >> shift]++] = entry;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+        if (starts[b + 1] - starts[b] > 1)
+            std::sort(sorted.begin() + starts[b], sorted.begin() + starts[b + 1]);
+    }
+    entries.swap(sorted);
+}
+
 void sort_unique(std::vector<std::string_view> &selectors)
 {
     std::sort(selectors.begin(), selectors.end());
@@ -73,6 +104,8 @@ void collect(const std::vector<std::pair<std::uint64_t, std::uint32_t>> &entries
 CosmeticIndex::CosmeticIndex(CosmeticRules rules, const std::vector<std::uint64_t> &pool)
     : _rules(std::move(rules))
 {
+    _by_host.reserve(_rules.size());
+    _keyed.reserve(_rules.size());
     for (std::uint32_t id = 0; id < _rules.size(); ++id) {
         const CosmeticRule &rule = _rules[id];
         if (rule.exception && rule.domains.empty())
@@ -106,8 +139,8 @@ CosmeticIndex::CosmeticIndex(CosmeticRules rules, const std::vector<std::uint64_
         else
             _unkeyed_limited.push_back(id);
     }
-    std::sort(_by_host.begin(), _by_host.end());
-    std::sort(_keyed.begin(), _keyed.end());
+    sort_by_hash(_by_host);
+    sort_by_hash(_keyed);
     sort_unique(_unkeyed);
     _by_host.shrink_to_fit();
     _keyed.shrink_to_fit();

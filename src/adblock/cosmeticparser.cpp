@@ -5,8 +5,8 @@
 #include "adblock/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <iterator>
 
 namespace adblock {
 
@@ -81,31 +81,54 @@ Marker find_marker(std::string_view line)
     return {};
 }
 
-// Reversed FNV over the lower-case bytes, as the host hashes of a page are
-// computed.
-std::uint64_t host_hash_lower(std::string_view host)
+constexpr std::array<bool, 256> make_host_chars()
 {
-    std::uint64_t hash = HOST_HASH_SEED;
-    for (std::size_t i = host.size(); i > 0; --i)
-        hash = host_hash_step(hash, static_cast<unsigned char>(to_lower_ascii(host[i - 1])));
-    return hash;
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']'
+            || c >= 0x80;
+    }
+    return table;
+}
+constexpr std::array<bool, 256> HOST_CHARS = make_host_chars();
+
+// The hash of a host-list entry: reversed FNV over its lower-case bytes, as
+// a page's host hashes are computed. False when the entry is none of a
+// name, its entity form ("google.*") or an address ("/regex/" and the
+// like are not read).
+bool host_entry_hash(std::string_view entry, std::uint64_t &hash)
+{
+    std::size_t end = entry.size();
+    hash = HOST_HASH_SEED;
+    if (end >= 3 && entry[end - 1] == '*' && entry[end - 2] == '.') {
+        hash = host_hash_step(host_hash_step(hash, '*'), '.');
+        end -= 2;
+    }
+    for (std::size_t i = end; i > 0; --i) {
+        const auto c = static_cast<unsigned char>(entry[i - 1]);
+        if (!HOST_CHARS[c])
+            return false;
+        hash = host_hash_step(hash, static_cast<unsigned char>(to_lower_ascii(static_cast<char>(c))));
+    }
+    return end > 0;
 }
 
-bool valid_host_entry(std::string_view entry)
+// Whether a pseudo-class at one of the selector's colons makes the rule one
+// this engine does not run. One search per colon: most selectors have none,
+// and this runs for every rule of a list at start-up.
+CosmeticSkip pseudo_class_skip(std::string_view selector)
 {
-    // Names, their entity form ("google.*") and addresses; "/regex/" and
-    // anything else with characters no host has are not read.
-    const std::size_t star = entry.find('*');
-    if (star != std::string_view::npos && !(star == entry.size() - 1 && star >= 2 && entry[star - 1] == '.'))
-        return false;
-    for (const char c : entry.substr(0, star)) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '.'
-            || c == '-' || c == '_' || c == ':' || c == '[' || c == ']' || u >= 0x80;
-        if (!ok)
-            return false;
+    for (std::size_t at = selector.find(':'); at != std::string_view::npos; at = selector.find(':', at + 1)) {
+        const std::string_view rest = selector.substr(at);
+        if (starts_with(rest, ":style("))
+            return CosmeticSkip::StyleInjection;
+        for (const std::string_view procedural : PROCEDURAL_MARKERS) {
+            if (starts_with(rest, procedural))
+                return CosmeticSkip::Procedural;
+        }
     }
-    return true;
+    return CosmeticSkip::None;
 }
 
 bool has_control_or_brace(std::string_view selector)
@@ -182,19 +205,9 @@ CosmeticResult CosmeticParser::parse(std::string_view raw_line, CosmeticRule &ou
         result.skip = CosmeticSkip::InvalidSelector;
         return result;
     }
-    if (selector.find(":style(") != std::string_view::npos) {
-        result.skip = CosmeticSkip::StyleInjection;
+    if (const CosmeticSkip skip = pseudo_class_skip(selector); skip != CosmeticSkip::None) {
+        result.skip = skip;
         return result;
-    }
-    if (selector.find(":-abp-") != std::string_view::npos) {
-        result.skip = CosmeticSkip::Procedural;
-        return result;
-    }
-    for (const std::string_view procedural : PROCEDURAL_MARKERS) {
-        if (selector.find(procedural) != std::string_view::npos) {
-            result.skip = CosmeticSkip::Procedural;
-            return result;
-        }
     }
     if (const CosmeticSkip skip = _parse_hosts(hosts); skip != CosmeticSkip::None) {
         result.skip = skip;
@@ -224,23 +237,24 @@ CosmeticSkip CosmeticParser::_parse_hosts(std::string_view hosts)
 {
     _included.clear();
     _excluded.clear();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= hosts.size(); ++i) {
-        if (i < hosts.size() && hosts[i] != ',')
-            continue;
-        std::string_view entry = trim(hosts.substr(start, i - start));
-        start = i + 1;
+    while (!hosts.empty()) {
+        const std::size_t comma = hosts.find(',');
+        std::string_view entry = hosts.substr(0, comma);
+        hosts = comma == std::string_view::npos ? std::string_view() : hosts.substr(comma + 1);
+        if (entry.find(' ') != std::string_view::npos || entry.find('\t') != std::string_view::npos)
+            entry = trim(entry);
         if (entry.empty() || entry == "*")
             continue;
         const bool negated = entry.front() == '~';
         if (negated)
             entry.remove_prefix(1);
-        if (entry.empty() || !valid_host_entry(entry))
+        std::uint64_t hash = 0;
+        if (!host_entry_hash(entry, hash))
             return CosmeticSkip::UnsupportedHost;
         std::vector<std::uint64_t> &list = negated ? _excluded : _included;
         if (list.size() >= MAX_LIST_ENTRIES)
             return CosmeticSkip::UnsupportedHost;
-        list.push_back(host_hash_lower(entry));
+        list.push_back(hash);
     }
     return CosmeticSkip::None;
 }

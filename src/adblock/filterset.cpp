@@ -52,6 +52,8 @@ void FilterSet::_add_owned_text(std::string_view text)
     // spares a copy while growing, and little enough that the engine keeps
     // the array as its index's own rather than a trimmed copy.
     _filters.reserve(_filters.size() + text.size() / 35);
+    // And an element-hiding rule per 85 bytes.
+    _cosmetic_rules.reserve(_cosmetic_rules.size() + text.size() / 80);
     // Lists mostly end their lines with LF alone: one search for CR through
     // the whole text spares a search through every line.
     const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
