@@ -174,35 +174,30 @@ void CosmeticIndex::_page_rules(const std::vector<std::uint64_t> &pool, const Ho
     sort_unique(exceptions);
 }
 
-std::vector<std::string_view> CosmeticIndex::specific(const std::vector<std::uint64_t> &pool,
-                                                      const HostHashes &page) const
-{
-    std::vector<std::string_view> hides;
-    std::vector<std::string_view> exceptions;
-    _page_rules(pool, page, &hides, exceptions);
-    sort_unique(hides);
-    remove_sorted(hides, exceptions);
-    remove_sorted(hides, _exceptions);
-    return hides;
-}
-
-std::vector<std::string_view> CosmeticIndex::unkeyed(const std::vector<std::uint64_t> &pool,
-                                                     const HostHashes &page) const
+void CosmeticIndex::page_selectors(const std::vector<std::uint64_t> &pool, const HostHashes &page,
+                                   std::vector<std::string_view> *specific,
+                                   std::vector<std::string_view> *unkeyed) const
 {
     std::vector<std::string_view> exceptions;
-    _page_rules(pool, page, nullptr, exceptions);
-    std::vector<std::string_view> selectors = _unkeyed;
-    bool added = false;
-    for (const std::uint32_t id : _unkeyed_limited) {
-        if (_rules[id].domains.matches(pool, &page)) {
-            selectors.push_back(_rules[id].selector);
-            added = true;
-        }
+    _page_rules(pool, page, specific, exceptions);
+    if (specific) {
+        sort_unique(*specific);
+        remove_sorted(*specific, exceptions);
+        remove_sorted(*specific, _exceptions);
     }
-    if (added)
-        sort_unique(selectors);
-    remove_sorted(selectors, exceptions);
-    return selectors;
+    if (unkeyed) {
+        *unkeyed = _unkeyed;
+        bool added = false;
+        for (const std::uint32_t id : _unkeyed_limited) {
+            if (_rules[id].domains.matches(pool, &page)) {
+                unkeyed->push_back(_rules[id].selector);
+                added = true;
+            }
+        }
+        if (added)
+            sort_unique(*unkeyed);
+        remove_sorted(*unkeyed, exceptions);
+    }
 }
 
 std::vector<std::string_view> CosmeticIndex::keyed(const std::vector<std::uint64_t> &pool, const HostHashes &page,

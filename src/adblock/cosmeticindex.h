@@ -29,13 +29,12 @@ public:
     // the filter set, which may move).
     CosmeticIndex(CosmeticRules rules, const std::vector<std::uint64_t> &pool);
 
-    // The selectors of rules naming a host or entity of the page, minus the
-    // exceptions for it; sorted by byte value, no duplicates.
-    std::vector<std::string_view> specific(const std::vector<std::uint64_t> &pool, const HostHashes &page) const;
-
-    // The generic selectors that no class or id keys, minus the exceptions
-    // for the page; sorted, no duplicates.
-    std::vector<std::string_view> unkeyed(const std::vector<std::uint64_t> &pool, const HostHashes &page) const;
+    // When specific is given: the selectors of rules naming a host or
+    // entity of the page. When unkeyed is given: the generic selectors
+    // that no class or id keys. Both minus the exceptions for the page;
+    // sorted by byte value, no duplicates.
+    void page_selectors(const std::vector<std::uint64_t> &pool, const HostHashes &page,
+                        std::vector<std::string_view> *specific, std::vector<std::string_view> *unkeyed) const;
 
     // The generic selectors keyed by one of the classes or ids, minus the
     // exceptions for the page; sorted, no duplicates.

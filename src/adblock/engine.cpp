@@ -219,10 +219,8 @@ PageHiding Engine::hiding_for(std::string_view page_url) const
     _page_hashes(page_url, hashes);
     const std::vector<std::uint64_t> &pool = _set._tables.domain_hashes;
     hiding.generic = !exceptions.generic_hide;
-    if (!exceptions.specific_hide)
-        hiding.selectors = _hiding.specific(pool, hashes);
-    if (hiding.generic)
-        hiding.generic_selectors = _hiding.unkeyed(pool, hashes);
+    _hiding.page_selectors(pool, hashes, exceptions.specific_hide ? nullptr : &hiding.selectors,
+                           hiding.generic ? &hiding.generic_selectors : nullptr);
     return hiding;
 }
 
