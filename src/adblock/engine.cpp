@@ -86,13 +86,21 @@ Engine::Engine(FilterSet set) : _set(std::move(set))
     _stats.important = ids[TokenIndex::IMPORTANT].size();
     _stats.blocking = ids[TokenIndex::BLOCKING].size();
     _stats.exceptions = ids[TokenIndex::EXCEPTION].size();
-    _page_exceptions = PageExceptions(std::move(_set._page_exceptions));
-    for (NetworkFilter &filter : _page_exceptions.filters()) {
+    for (NetworkFilter &filter : _set._page_exceptions) {
         if (filter.options & option::REGEX) {
             filter.regex = static_cast<std::uint32_t>(_regexes.size());
             _regexes.push_back(std::make_unique<LazyRegex>(filter.pattern, filter.options & option::MATCH_CASE));
         }
     }
+    // Every request about to be blocked asks whether its page is spared:
+    // the few "$document" exceptions get an index of their own.
+    std::vector<NetworkFilter> document_filters;
+    for (const NetworkFilter &filter : _set._page_exceptions) {
+        if (filter.types & type::DOCUMENT)
+            document_filters.push_back(filter);
+    }
+    _document_exceptions = PageExceptions(std::move(document_filters));
+    _page_exceptions = PageExceptions(std::move(_set._page_exceptions));
     _hiding = CosmeticIndex(std::move(_set._cosmetic_rules), tables.domain_hashes);
 
     _stats.regexes = _regexes.size();
@@ -165,7 +173,7 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     // Asked only of requests about to be blocked: most are not, and the
     // answer is kept for the page.
     if (!result.exception && request.has_source())
-        result.exception = _document_exception(source_url);
+        result.exception = _document_exception(source_url, request.source_host());
     return result;
 }
 
@@ -178,8 +186,10 @@ PageExceptions::Found Engine::_page_exceptions_for(std::string_view page_url) co
     return _page_exceptions.find(request, matcher);
 }
 
-const NetworkFilter *Engine::_document_exception(std::string_view page_url) const
+const NetworkFilter *Engine::_document_exception(std::string_view page_url, std::string_view page_host) const
 {
+    if (!_document_exceptions.might_match(page_host))
+        return nullptr;
     struct LastPage
     {
         std::uint64_t engine = 0;
@@ -189,7 +199,9 @@ const NetworkFilter *Engine::_document_exception(std::string_view page_url) cons
     thread_local LastPage last;
     if (last.engine == _id && last.url == page_url)
         return last.exception;
-    const NetworkFilter *exception = _page_exceptions_for(page_url).document;
+    const Request request(page_url, page_url, type::DOCUMENT);
+    const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
+    const NetworkFilter *exception = _document_exceptions.find(request, matcher).document;
     last.engine = _id;
     last.url.assign(page_url.data(), page_url.size());
     last.exception = exception;

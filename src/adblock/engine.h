@@ -97,13 +97,14 @@ private:
     PageExceptions::Found _page_exceptions_for(std::string_view page_url) const;
     // The "$document" exception covering the page, if any; the answer for
     // the last page is kept per thread.
-    const NetworkFilter *_document_exception(std::string_view page_url) const;
+    const NetworkFilter *_document_exception(std::string_view page_url, std::string_view page_host) const;
     bool _page_hashes(std::string_view page_url, HostHashes &hashes) const;
 
     FilterSet _set;
     std::vector<std::unique_ptr<LazyRegex>> _regexes;
     TokenIndex _index;
-    PageExceptions _page_exceptions;
+    PageExceptions _page_exceptions;     // every exception for whole pages
+    PageExceptions _document_exceptions; // those with the "document" type
     CosmeticIndex _hiding;
     EngineStats _stats;
     std::uint64_t _id = 0; // unique in the process, for per-thread caches

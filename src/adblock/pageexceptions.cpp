@@ -9,25 +9,28 @@ namespace adblock {
 
 namespace {
 
-// The host a "||host^" filter is limited to, when its pattern is exactly
-// that; empty otherwise ("||host" alone also matches "host.other.net").
+// The host a "||host^", "||host/path" or "||host:port" filter is limited
+// to (the pattern's start up to where a host ends); empty when the pattern
+// does not name one ("||host" alone also matches "host.other.net", and
+// "||ads.*/x" names no host).
 std::string_view anchored_host(const NetworkFilter &filter)
 {
-    if (!(filter.options & option::HOST_ANCHOR) || (filter.options & option::REGEX))
+    if (!(filter.options & option::HOST_ANCHOR) || (filter.options & (option::REGEX | option::MATCH_CASE)))
         return {};
-    std::string_view host = filter.pattern;
-    if (!(filter.options & option::LITERAL_THEN_SEPARATOR) || (filter.options & option::END_ANCHOR)
-        || host.empty() || host.back() != '^')
-        return {};
-    host.remove_suffix(1);
-    if (host.empty())
-        return {};
-    for (const char c : host) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '.' || c == '-' || c == '_' || u >= 0x80))
-            return {};
+    const std::string_view pattern = filter.pattern;
+    std::size_t end = 0;
+    while (end < pattern.size()) {
+        const auto u = static_cast<unsigned char>(pattern[end]);
+        if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '-' || u == '_' || u >= 0x80))
+            break;
+        ++end;
     }
-    return host;
+    if (end == 0 || end == pattern.size() || pattern[end - 1] == '.')
+        return {};
+    const char after = pattern[end];
+    if (after != '^' && after != '/' && after != ':')
+        return {};
+    return pattern.substr(0, end);
 }
 
 } // namespace
@@ -42,6 +45,24 @@ PageExceptions::PageExceptions(std::vector<NetworkFilter> filters) : _filters(st
             _by_host.emplace_back(host_hash(host), id);
     }
     std::sort(_by_host.begin(), _by_host.end());
+}
+
+bool PageExceptions::might_match(std::string_view host) const
+{
+    if (!_others.empty())
+        return true;
+    if (_by_host.empty())
+        return false;
+    std::uint64_t hash = HOST_HASH_SEED;
+    for (std::size_t i = host.size(); i > 0; --i) {
+        hash = host_hash_step(hash, static_cast<unsigned char>(host[i - 1]));
+        if (i != 1 && host[i - 2] != '.')
+            continue;
+        const auto it = std::lower_bound(_by_host.begin(), _by_host.end(), std::make_pair(hash, std::uint32_t{0}));
+        if (it != _by_host.end() && it->first == hash)
+            return true;
+    }
+    return false;
 }
 
 PageExceptions::Found PageExceptions::find(const Request &request, const FilterMatcher &matcher) const
@@ -59,8 +80,8 @@ PageExceptions::Found PageExceptions::find(const Request &request, const FilterM
     };
     if (_filters.empty())
         return found;
-    // "||host^" matches the page when the filter's host is the page's host
-    // or one of its parent domains.
+    // "||host^" matches only a page whose host is that host or one of its
+    // subdomains.
     const std::string_view host = request.host();
     std::uint64_t hash = HOST_HASH_SEED;
     for (std::size_t i = host.size(); i > 0; --i) {

@@ -4,7 +4,8 @@
 // "$document" (nothing blocked or hidden on the site's pages). They are
 // matched against the page's own address, as a document request from
 // itself. Few lists have more than a few hundred: most name one host
-// ("@@||site^..."), and are found under it; the rest are scanned.
+// ("@@||site^...", "@@||site/path"), and are found under it; the rest are
+// scanned.
 #pragma once
 
 #include "adblock/filtermatcher.h"
@@ -13,6 +14,7 @@
 #include "adblock/request.h"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,10 @@ public:
 
     // request: the page's address, as a document request from itself.
     Found find(const Request &request, const FilterMatcher &matcher) const;
+
+    // False when no exception can match a page on this (lower-case) host:
+    // then the page need not be parsed as a request at all.
+    bool might_match(std::string_view host) const;
 
     std::vector<NetworkFilter> &filters() { return _filters; }
     std::size_t size() const { return _filters.size(); }

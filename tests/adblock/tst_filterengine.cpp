@@ -204,6 +204,10 @@ void tst_FilterEngine::decisions_data()
         "https://ads.net/x.js", "https://other.com/", "script", true);
     row("document exception, important filter still blocks", "||ads.net^$important\n@@||site.com^$document",
         "https://ads.net/x.js", "https://site.com/", "script", true);
+    row("document exception for a path, subdomain", "||ads.net^\n@@||site.com/free/$document",
+        "https://ads.net/x.js", "https://www.site.com/free/a", "script", false);
+    row("document exception by a pattern", "||ads.net^\n@@/free/*$document",
+        "https://ads.net/x.js", "https://www.site.com/free/a", "script", false);
     row("document exception limited to a page path", "||ads.net^\n@@||site.com/free/$document",
         "https://ads.net/x.js", "https://site.com/paid/", "script", true);
     row("no type option, popup", "||ads.net^", "https://ads.net/", page, "popup", false);
