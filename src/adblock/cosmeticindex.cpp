@@ -2,6 +2,7 @@
 #include "adblock/cosmeticindex.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace adblock {
 
@@ -14,14 +15,26 @@ bool is_name_char(char c)
         || u >= 0x80;
 }
 
-// The hash a class (".name") or id ("#name") is filed under.
+// The hash a class (".name") or id ("#name") is filed under. Eight bytes
+// at a time: a page asks about hundreds of names at once.
 std::uint64_t name_key(char sigil, std::string_view name)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    hash = (hash ^ static_cast<unsigned char>(sigil)) * 1099511628211ull;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
+    constexpr std::uint64_t MULTIPLIER = 0x9e3779b97f4a7c15ull;
+    std::uint64_t hash = (static_cast<unsigned char>(sigil) ^ (name.size() << 8)) * MULTIPLIER;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    if (i < name.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + i, name.size() - i);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    return hash * MULTIPLIER;
 }
 
 // The class or id a selector starts with, when every element it matches
@@ -141,10 +154,28 @@ CosmeticIndex::CosmeticIndex(CosmeticRules rules, const std::vector<std::uint64_
     }
     sort_by_hash(_by_host);
     sort_by_hash(_keyed);
+    // Eight bits per key or more: one name in ten to twenty that is no key
+    // gets through to the search.
+    std::size_t bits = 4096;
+    while (bits < _keyed.size() * 8)
+        bits *= 2;
+    _keyed_bits.assign(bits / 64, 0);
+    for (const Entry &entry : _keyed) {
+        const std::uint64_t bit = (entry.first >> 7) & (bits - 1);
+        _keyed_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
     sort_unique(_unkeyed);
     _by_host.shrink_to_fit();
     _keyed.shrink_to_fit();
     _unkeyed.shrink_to_fit();
+}
+
+bool CosmeticIndex::_may_be_key(std::uint64_t key) const
+{
+    if (_keyed_bits.empty())
+        return false;
+    const std::uint64_t bit = (key >> 7) & (_keyed_bits.size() * 64 - 1);
+    return (_keyed_bits[bit / 64] >> (bit % 64)) & 1;
 }
 
 void CosmeticIndex::_page_rules(const std::vector<std::uint64_t> &pool, const HostHashes &page,
@@ -205,10 +236,14 @@ std::vector<std::string_view> CosmeticIndex::keyed(const std::vector<std::uint64
                                                    const std::vector<std::string> &ids) const
 {
     std::vector<std::uint32_t> candidates;
-    for (const std::string &name : classes)
-        collect(_keyed, name_key('.', name), candidates);
-    for (const std::string &name : ids)
-        collect(_keyed, name_key('#', name), candidates);
+    for (const std::string &name : classes) {
+        if (const std::uint64_t key = name_key('.', name); _may_be_key(key))
+            collect(_keyed, key, candidates);
+    }
+    for (const std::string &name : ids) {
+        if (const std::uint64_t key = name_key('#', name); _may_be_key(key))
+            collect(_keyed, key, candidates);
+    }
     std::vector<std::string_view> selectors;
     if (candidates.empty())
         return selectors;

@@ -51,12 +51,17 @@ private:
 
     // The selectors of exceptions limited to hosts that apply to the page
     // (sorted), and the page's own hiding rules when hides is given.
+    bool _may_be_key(std::uint64_t key) const;
     void _page_rules(const std::vector<std::uint64_t> &pool, const HostHashes &page,
                      std::vector<std::string_view> *hides, std::vector<std::string_view> &exceptions) const;
 
     CosmeticRules _rules;
     std::vector<Entry> _by_host;               // rules naming hosts, under each name
     std::vector<Entry> _keyed;                 // generic hiding rules under their class or id
+    // One bit per possible key (a few hash bits): most of the hundreds of
+    // names a page asks about are no rule's key, and a bit says so without
+    // a search.
+    std::vector<std::uint64_t> _keyed_bits;
     std::vector<std::string_view> _unkeyed;    // generic, no exclusions, no exception for them
     std::vector<std::uint32_t> _unkeyed_limited;    // generic with "~host" exclusions
     std::vector<std::uint32_t> _exceptions_limited; // "~host#@#...": everywhere but some hosts
