@@ -131,14 +131,61 @@ CosmeticSkip pseudo_class_skip(std::string_view selector)
     return CosmeticSkip::None;
 }
 
-bool has_control_or_brace(std::string_view selector)
+// Whether the selector could end the style rule it is put in or swallow
+// what follows it: a brace, a control character, a comment opened, or a
+// string, bracket or parenthesis left open (or a trailing escape). Such a
+// selector would cost the page the other rules beside it.
+bool breaks_style_sheet(std::string_view selector)
 {
-    for (const char c : selector) {
+    char quote = 0;
+    int brackets = 0;
+    int parens = 0;
+    for (std::size_t i = 0; i < selector.size(); ++i) {
+        const char c = selector[i];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '{' || c == '}' || u < 0x20 || u == 0x7f)
+        if (u < 0x20 || u == 0x7f)
             return true;
+        if (c == '\\') {
+            if (++i == selector.size())
+                return true;
+            continue;
+        }
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote = c;
+            break;
+        case '{':
+        case '}':
+            return true;
+        case '/':
+            if (i + 1 < selector.size() && selector[i + 1] == '*')
+                return true;
+            break;
+        case '[':
+            ++brackets;
+            break;
+        case ']':
+            if (--brackets < 0)
+                return true;
+            break;
+        case '(':
+            ++parens;
+            break;
+        case ')':
+            if (--parens < 0)
+                return true;
+            break;
+        default:
+            break;
+        }
     }
-    return false;
+    return quote != 0 || brackets != 0 || parens != 0;
 }
 
 } // namespace
@@ -201,7 +248,7 @@ CosmeticResult CosmeticParser::parse(std::string_view raw_line, CosmeticRule &ou
         result.skip = CosmeticSkip::StyleInjection;
         return result;
     }
-    if (selector.empty() || has_control_or_brace(selector)) {
+    if (breaks_style_sheet(selector)) {
         result.skip = CosmeticSkip::InvalidSelector;
         return result;
     }

@@ -46,7 +46,7 @@ enum class CosmeticSkip : std::uint8_t {
     Scriptlet,       // "##+js(...)", "#%#"
     HtmlFilter,      // "##^...", "$$", "$@$"
     UnsupportedHost, // a regular expression or other form this engine does not read in the host list
-    InvalidSelector, // empty, or holding what would end a style rule ("{", "}")
+    InvalidSelector, // empty, or able to end or swallow a style rule ("{", "/*", an open string or bracket)
 };
 constexpr std::size_t COSMETIC_SKIP_COUNT = 7;
 

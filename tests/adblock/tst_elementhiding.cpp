@@ -100,6 +100,16 @@ void tst_ElementHiding::lines_data()
     row("example.com##", "skipped: invalid selector");
     row("example.com##.a{", "skipped: invalid selector");
     row("example.com##.a}, body", "skipped: invalid selector");
+    // What would end the style rule or swallow the ones after it.
+    row("example.com##a[title=\"x]", "skipped: invalid selector");
+    row("example.com##a[title=x", "skipped: invalid selector");
+    row("example.com##div:not(.x", "skipped: invalid selector");
+    row("example.com##div:not(.x))", "skipped: invalid selector");
+    row("example.com##.a /* b", "skipped: invalid selector");
+    row("example.com##.a\\", "skipped: invalid selector");
+    row("example.com##a[title=\"}\"]", "specific");
+    row("example.com##a[href*='/*']", "specific");
+    row("example.com##.a\\{b", "specific");
 }
 
 void tst_ElementHiding::lines()
