@@ -117,8 +117,14 @@ void collect(const std::vector<std::pair<std::uint64_t, std::uint32_t>> &entries
 CosmeticIndex::CosmeticIndex(CosmeticRules rules, const std::vector<std::uint64_t> &pool)
     : _rules(std::move(rules))
 {
-    _by_host.reserve(_rules.size());
-    _keyed.reserve(_rules.size());
+    std::size_t host_entries = 0;
+    std::size_t generic = 0;
+    for (const CosmeticRule &rule : _rules) {
+        host_entries += rule.domains.include_count;
+        generic += rule.is_generic() && !rule.exception;
+    }
+    _by_host.reserve(host_entries);
+    _keyed.reserve(generic);
     for (std::uint32_t id = 0; id < _rules.size(); ++id) {
         const CosmeticRule &rule = _rules[id];
         if (rule.exception && rule.domains.empty())
@@ -165,8 +171,6 @@ CosmeticIndex::CosmeticIndex(CosmeticRules rules, const std::vector<std::uint64_
         _keyed_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     sort_unique(_unkeyed);
-    _by_host.shrink_to_fit();
-    _keyed.shrink_to_fit();
     _unkeyed.shrink_to_fit();
 }
 

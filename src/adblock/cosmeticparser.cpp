@@ -81,17 +81,18 @@ Marker find_marker(std::string_view line)
     return {};
 }
 
-constexpr std::array<bool, 256> make_host_chars()
+// Each byte a host-list entry may hold, lower-cased; 0 for the others.
+constexpr std::array<unsigned char, 256> make_host_chars()
 {
-    std::array<bool, 256> table{};
+    std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']'
-            || c >= 0x80;
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == '_' || c == ':' || c == '[' || c == ']' || c >= 0x80;
+        table[static_cast<std::size_t>(c)] = ok ? static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c) : 0;
     }
     return table;
 }
-constexpr std::array<bool, 256> HOST_CHARS = make_host_chars();
+constexpr std::array<unsigned char, 256> HOST_CHARS = make_host_chars();
 
 // The hash of a host-list entry: reversed FNV over its lower-case bytes, as
 // a page's host hashes are computed. False when the entry is none of a
@@ -106,10 +107,10 @@ bool host_entry_hash(std::string_view entry, std::uint64_t &hash)
         end -= 2;
     }
     for (std::size_t i = end; i > 0; --i) {
-        const auto c = static_cast<unsigned char>(entry[i - 1]);
-        if (!HOST_CHARS[c])
+        const unsigned char lower = HOST_CHARS[static_cast<unsigned char>(entry[i - 1])];
+        if (lower == 0)
             return false;
-        hash = host_hash_step(hash, static_cast<unsigned char>(to_lower_ascii(static_cast<char>(c))));
+        hash = host_hash_step(hash, lower);
     }
     return end > 0;
 }
@@ -121,10 +122,12 @@ CosmeticSkip pseudo_class_skip(std::string_view selector)
 {
     for (std::size_t at = selector.find(':'); at != std::string_view::npos; at = selector.find(':', at + 1)) {
         const std::string_view rest = selector.substr(at);
+        if (rest.size() < 2)
+            break;
         if (starts_with(rest, ":style("))
             return CosmeticSkip::StyleInjection;
         for (const std::string_view procedural : PROCEDURAL_MARKERS) {
-            if (starts_with(rest, procedural))
+            if (procedural[1] == rest[1] && starts_with(rest, procedural))
                 return CosmeticSkip::Procedural;
         }
     }
@@ -135,12 +138,26 @@ CosmeticSkip pseudo_class_skip(std::string_view selector)
 // what follows it: a brace, a control character, a comment opened, or a
 // string, bracket or parenthesis left open (or a trailing escape). Such a
 // selector would cost the page the other rules beside it.
+constexpr std::array<bool, 256> make_style_special()
+{
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (const char c : std::string_view("\x7f\\\"'{}/[]()"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+// The bytes the check below looks at; the rest of a selector is skipped.
+constexpr std::array<bool, 256> STYLE_SPECIAL = make_style_special();
+
 bool breaks_style_sheet(std::string_view selector)
 {
     char quote = 0;
     int brackets = 0;
     int parens = 0;
     for (std::size_t i = 0; i < selector.size(); ++i) {
+        if (!STYLE_SPECIAL[static_cast<unsigned char>(selector[i])])
+            continue;
         const char c = selector[i];
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7f)
