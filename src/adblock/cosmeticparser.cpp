@@ -305,7 +305,8 @@ CosmeticSkip CosmeticParser::_parse_hosts(std::string_view hosts)
         const std::size_t comma = hosts.find(',');
         std::string_view entry = hosts.substr(0, comma);
         hosts = comma == std::string_view::npos ? std::string_view() : hosts.substr(comma + 1);
-        if (entry.find(' ') != std::string_view::npos || entry.find('\t') != std::string_view::npos)
+        if (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t' || entry.back() == ' '
+                               || entry.back() == '\t'))
             entry = trim(entry);
         if (entry.empty() || entry == "*")
             continue;
