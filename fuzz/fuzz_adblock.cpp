@@ -1,16 +1,19 @@
 // Fuzzes the filter engine: a filter list of any text is parsed, an engine
 // is built from it, and requests made of the same input are checked against
-// it. Nothing may crash, hang or read out of bounds, and a check must give
-// the same answer when asked twice.
+// it, and element hiding is asked for pages made of it. Nothing may crash,
+// hang or read out of bounds, a check must give the same answer when asked
+// twice, and selector lists must be sorted without duplicates.
 #include "adblock/engine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *fixed : FIXED_URLS) {
         check(fixed, source_url, type);
         check(fixed, "https://example.com/", "script");
+    }
+
+    const auto strictly_sorted = [](const std::vector<std::string_view> &selectors) {
+        return std::adjacent_find(selectors.begin(), selectors.end(),
+                                  [](std::string_view a, std::string_view b) { return !(a < b); })
+            == selectors.end();
+    };
+    for (const std::string &page : {source_url, url, std::string(FIXED_URLS[1])}) {
+        const adblock::PageHiding hiding = engine.hiding_for(page);
+        if (!strictly_sorted(hiding.selectors) || !strictly_sorted(hiding.generic_selectors)
+            || (!hiding.generic && !hiding.generic_selectors.empty()))
+            std::abort();
+        // Names taken from the input: whatever a page's classes and ids are.
+        const std::vector<std::string> names = {url.substr(0, 16), source_url.substr(0, 16), "ad", "banner"};
+        const std::vector<std::string_view> generic = engine.generic_selectors_for(page, names, names);
+        if (!strictly_sorted(generic) || (!hiding.generic && !generic.empty()))
+            std::abort();
     }
     return 0;
 }

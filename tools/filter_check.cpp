@@ -1,6 +1,7 @@
 // quorvel-filter-check: runs the filter engine over a file of requests.
 //
 //   quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]
+//   quorvel-filter-check LIST --hide PAGES.txt [--stats] [--counts]
 //
 // LIST is a filter list (EasyList syntax). REQUESTS.tsv has a header line,
 // then one request per line: url, source_url and an optional type (default
@@ -11,6 +12,14 @@
 // per request (median of 5 passes), the number blocked and the engine's
 // memory after the build. --counts prints to stderr what the list held and
 // the filters dropped by reason.
+//
+// With --hide, PAGES.txt has one page address per line; for each page one
+// line is printed: the address, a tab, the selectors of the rules naming
+// the page's host or entity (exceptions taken out) as a JSON array sorted
+// by byte value, a tab, and "1" or "0" for whether generic rules apply to
+// the page. --stats then also prints the mean look-up time per page
+// (hide_us, median of 5 passes) and the element-hiding rules by kind and
+// those skipped by reason.
 #include "adblock/engine.h"
 #include "adblock/hugepages.h"
 
@@ -101,8 +110,100 @@ adblock::Engine build(const std::string &list)
 
 int usage()
 {
-    std::fputs("usage: quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]\n", stderr);
+    std::fputs("usage: quorvel-filter-check LIST REQUESTS.tsv [--stats] [--counts] [--explain]\n"
+               "       quorvel-filter-check LIST --hide PAGES.txt [--stats] [--counts]\n",
+               stderr);
     return 2;
+}
+
+std::vector<std::string_view> parse_pages(std::string_view text)
+{
+    std::vector<std::string_view> pages;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            pages.push_back(line);
+    }
+    return pages;
+}
+
+void append_json_string(std::string &out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void print_cosmetic_counts(const adblock::FilterCounts &counts)
+{
+    for (std::size_t k = 0; k < adblock::COSMETIC_KIND_COUNT; ++k) {
+        std::fprintf(stderr, "hiding (%s)=%zu\n",
+                     std::string(adblock::cosmetic_kind_name(static_cast<adblock::CosmeticKind>(k))).c_str(),
+                     counts.cosmetic_kinds[k]);
+    }
+    for (std::size_t r = 1; r < adblock::COSMETIC_SKIP_COUNT; ++r) {
+        std::fprintf(stderr, "hiding skipped (%s)=%zu\n",
+                     std::string(adblock::cosmetic_skip_name(static_cast<adblock::CosmeticSkip>(r))).c_str(),
+                     counts.cosmetic_skipped[r]);
+    }
+    std::fprintf(stderr, "page exceptions=%zu\n", counts.page_exceptions);
+}
+
+int run_hide(const adblock::Engine &engine, std::string_view pages_text, bool stats)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<std::string_view> pages = parse_pages(pages_text);
+    std::string out;
+    for (const std::string_view page : pages) {
+        const adblock::PageHiding hiding = engine.hiding_for(page);
+        out.append(page);
+        out += "\t[";
+        for (std::size_t i = 0; i < hiding.selectors.size(); ++i) {
+            if (i)
+                out += ',';
+            append_json_string(out, hiding.selectors[i]);
+        }
+        out += "]\t";
+        out += hiding.generic ? '1' : '0';
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (stats) {
+        std::vector<double> hide_us;
+        for (int pass = 0; pass < 5; ++pass) {
+            std::size_t sink = 0;
+            const auto start = Clock::now();
+            for (const std::string_view page : pages) {
+                const adblock::PageHiding hiding = engine.hiding_for(page);
+                sink += hiding.selectors.size() + hiding.generic_selectors.size();
+            }
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            hide_us.push_back(pages.empty() ? 0.0 : us / static_cast<double>(pages.size()));
+            if (sink == 0 && !pages.empty())
+                std::fputs("quorvel-filter-check: no selectors for any page\n", stderr);
+        }
+        std::fprintf(stderr, "hide_us=%.3f\n", median(hide_us));
+        std::fprintf(stderr, "hiding rules=%zu\nkeyed generic=%zu\nunkeyed generic=%zu\n",
+                     engine.stats().hiding_rules, engine.stats().keyed_generic, engine.stats().unkeyed_generic);
+        print_cosmetic_counts(engine.counts());
+    }
+    return 0;
 }
 
 } // namespace
@@ -114,8 +215,13 @@ int main(int argc, char **argv)
     bool stats = false;
     bool counts_wanted = false;
     bool explain = false;
+    const char *pages_path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--stats") == 0)
+        if (std::strcmp(argv[i], "--hide") == 0) {
+            if (i + 1 >= argc || pages_path)
+                return usage();
+            pages_path = argv[++i];
+        } else if (std::strcmp(argv[i], "--stats") == 0)
             stats = true;
         else if (std::strcmp(argv[i], "--counts") == 0)
             counts_wanted = true;
@@ -128,7 +234,7 @@ int main(int argc, char **argv)
         else
             return usage();
     }
-    if (!list_path || !requests_path)
+    if (!list_path || (!requests_path) == (!pages_path) || (pages_path && explain))
         return usage();
 
     std::string list;
@@ -136,6 +242,18 @@ int main(int argc, char **argv)
     if (!read_file(list_path, list)) {
         std::fprintf(stderr, "quorvel-filter-check: cannot read %s\n", list_path);
         return 1;
+    }
+    if (pages_path) {
+        std::string pages_text;
+        if (!read_file(pages_path, pages_text)) {
+            std::fprintf(stderr, "quorvel-filter-check: cannot read %s\n", pages_path);
+            return 1;
+        }
+        const adblock::Engine engine = build(list);
+        const int status = run_hide(engine, pages_text, stats);
+        if (counts_wanted)
+            print_cosmetic_counts(engine.counts());
+        return status;
     }
     if (!read_file(requests_path, requests_text)) {
         std::fprintf(stderr, "quorvel-filter-check: cannot read %s\n", requests_path);
@@ -203,6 +321,7 @@ int main(int argc, char **argv)
                          counts.dropped[e]);
         }
         std::fprintf(stderr, "cancelled by badfilter=%zu\n", engine.stats().cancelled_by_badfilter);
+        print_cosmetic_counts(counts);
     }
     return 0;
 }

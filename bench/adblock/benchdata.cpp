@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 namespace benchdata {
 
@@ -45,6 +46,20 @@ const std::vector<SampleRequest> &sample_requests()
         return result;
     }();
     return requests;
+}
+
+const std::vector<std::string> &sample_pages()
+{
+    static const std::vector<std::string> pages = [] {
+        std::vector<std::string> result;
+        std::unordered_set<std::string> seen;
+        for (const SampleRequest &request : sample_requests()) {
+            if (!request.source_url.empty() && seen.insert(request.source_url).second)
+                result.push_back(request.source_url);
+        }
+        return result;
+    }();
+    return pages;
 }
 
 adblock::Engine build_engine(const std::string &list_text)

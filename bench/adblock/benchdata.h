@@ -17,6 +17,8 @@ struct SampleRequest
 
 const std::string &easylist_text();
 const std::vector<SampleRequest> &sample_requests();
+// The distinct page addresses of the sample, in order of first appearance.
+const std::vector<std::string> &sample_pages();
 
 adblock::Engine build_engine(const std::string &list_text);
 

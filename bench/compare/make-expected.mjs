@@ -3,8 +3,16 @@
 // with the EasyList snapshot. Run once after `npm install` in this folder:
 //   node make-expected.mjs
 // It writes one "0"/"1" line per request, in input order, for the type
-// "other" and for the type guessed from the path's extension, and refuses to
-// write anything when the two engines disagree on a request.
+// "other", for the type guessed from the path's extension, and for that
+// type with the page's own address counted as a document (a main-frame
+// navigation), and refuses to write a file when the two engines disagree on
+// one of its requests.
+//
+// Documents: uBO blocks a main frame only for a filter that names the
+// document type; Ghostery's matcher blocks it for any filter that matches
+// (its extension decides elsewhere whether to show a blocked page). We
+// follow uBO, so Ghostery's answer for a document counts as blocking only
+// when its filter names the type.
 import fs from 'fs';
 import path from 'path';
 import { fileURLToPath } from 'url';
@@ -50,14 +58,20 @@ const ubo = await StaticNetFilteringEngine.create({ noPSL: true });
 pslInit(fs.readFileSync('/usr/share/publicsuffix/public_suffix_list.dat', 'utf8'));
 await ubo.useLists([{ name: 'easylist', raw: listText }]);
 
+function namesDocument(filter) {
+  return /\$(.*,)?(document|doc|all)(,|$)/.test(filter.toString());
+}
+
 let failed = false;
-for (const mode of ['other', 'guessed']) {
+for (const mode of ['other', 'guessed', 'document']) {
   const out = [];
   let blocked = 0;
   let disagreements = 0;
   for (const r of requests) {
-    const type = mode === 'other' ? 'other' : guessType(r.url);
-    const g = ghostery.match(Request.fromRawDetails({ url: r.url, sourceUrl: r.sourceUrl, type })).match;
+    let type = mode === 'other' ? 'other' : guessType(r.url);
+    if (mode === 'document' && r.url === r.sourceUrl) type = 'main_frame';
+    const result = ghostery.match(Request.fromRawDetails({ url: r.url, sourceUrl: r.sourceUrl, type }));
+    const g = result.match && (type !== 'main_frame' || namesDocument(result.filter));
     const u = ubo.matchRequest({ originURL: r.sourceUrl, url: r.url, type }) === 1;
     if (g !== u) {
       disagreements++;

@@ -12,14 +12,19 @@
 // are safe.
 #pragma once
 
+#include "adblock/cosmeticindex.h"
 #include "adblock/filterset.h"
 #include "adblock/lazyregex.h"
 #include "adblock/networkfilter.h"
+#include "adblock/pageexceptions.h"
+#include "adblock/pagehiding.h"
 #include "adblock/tokenfilter.h"
 #include "adblock/tokenindex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +49,10 @@ struct EngineStats
     std::size_t cancelled_by_badfilter = 0;
     std::size_t regexes = 0;
     std::size_t fallback = 0;   // filters every request scans
+    std::size_t page_exceptions = 0; // "$generichide", "$elemhide", "$document", ... exceptions
+    std::size_t hiding_rules = 0;    // element-hiding rules and exceptions
+    std::size_t keyed_generic = 0;   // generic hiding rules filed under a class or id
+    std::size_t unkeyed_generic = 0; // generic hiding rules every page gets
 };
 
 class Engine
@@ -58,6 +67,9 @@ public:
     // url: the request's URL; source_url: the URL of the page that made it
     // (may be empty or not a web URL); type: a request type name such as
     // "other", "script", "image" (unknown names count as "other").
+    // A "document" (the page a tab navigates to) is blocked only by
+    // filters that name that type. A page that a "$document" exception
+    // covers has none of its requests blocked, but by important filters.
     bool check(std::string_view url, std::string_view source_url, std::string_view type) const
     {
         return match(url, source_url, type).should_block();
@@ -65,16 +77,37 @@ public:
 
     MatchResult match(std::string_view url, std::string_view source_url, std::string_view type) const;
 
+    // Element hiding for a page (a document's own URL, main frame or sub
+    // frame).
+    PageHiding hiding_for(std::string_view page_url) const;
+
+    // The generic selectors keyed by one of the given classes or ids
+    // (names without the leading "." or "#"), minus the exceptions that
+    // apply to page_url; empty when generic rules do not apply to the
+    // page. Sorted by byte value, no duplicates.
+    std::vector<std::string_view> generic_selectors_for(std::string_view page_url,
+                                                        const std::vector<std::string> &classes,
+                                                        const std::vector<std::string> &ids) const;
+
     const FilterCounts &counts() const { return _set.counts(); }
     const EngineStats &stats() const { return _stats; }
 
 private:
     void _cancel_badfilters(std::vector<bool> &cancelled);
+    PageExceptions::Found _page_exceptions_for(std::string_view page_url) const;
+    // The "$document" exception covering the page, if any; the answer for
+    // the last page is kept per thread.
+    const NetworkFilter *_document_exception(std::string_view page_url, std::string_view page_host) const;
+    bool _page_hashes(std::string_view page_url, HostHashes &hashes) const;
 
     FilterSet _set;
     std::vector<std::unique_ptr<LazyRegex>> _regexes;
     TokenIndex _index;
+    PageExceptions _page_exceptions;     // every exception for whole pages
+    PageExceptions _document_exceptions; // those with the "document" type
+    CosmeticIndex _hiding;
     EngineStats _stats;
+    std::uint64_t _id = 0; // unique in the process, for per-thread caches
 };
 
 } // namespace adblock

@@ -158,9 +158,25 @@ constexpr std::string_view MODIFIER_OPTIONS[] = {
     "xmlprune",
 };
 
-// Exception options that only switch off element hiding on a page.
+// Options of element hiding that this engine does not run ("content" is
+// for HTML filters).
 constexpr std::string_view COSMETIC_OPTIONS[] = {
-    "elemhide", "ehide", "generichide", "ghide", "specifichide", "shide", "content",
+    "content",
+};
+
+// Exception options that switch off element hiding on a page.
+struct PageOption
+{
+    std::string_view name;
+    OptionMask bits;
+};
+constexpr PageOption PAGE_OPTIONS[] = {
+    {"generichide", option::GENERICHIDE},
+    {"ghide", option::GENERICHIDE},
+    {"specifichide", option::SPECIFICHIDE},
+    {"shide", option::SPECIFICHIDE},
+    {"elemhide", option::GENERICHIDE | option::SPECIFICHIDE},
+    {"ehide", option::GENERICHIDE | option::SPECIFICHIDE},
 };
 
 // Options we know of but do not honour: each needs something a request
@@ -286,6 +302,9 @@ LineResult FilterParser::parse(std::string_view raw_line, NetworkFilter &out)
 
     out.types = _types_included ? (_types_included & ~_types_excluded)
                                 : (type::DEFAULT & ~_types_excluded);
+    // "@@||site^$generichide" concerns the page, not its requests.
+    if ((out.options & (option::GENERICHIDE | option::SPECIFICHIDE)) && !_types_included)
+        out.types = 0;
     out.options |= _party ? _party : option::ANY_PARTY;
     if (out.is_exception())
         out.options &= ~(option::IMPORTANT | option::REDIRECT);
@@ -407,6 +426,14 @@ FilterError FilterParser::_parse_option(std::string_view option, NetworkFilter &
             return FilterError::UnsupportedOption;
         filter.options |= option::REDIRECT;
         return FilterError::None;
+    }
+    for (const PageOption &page_option : PAGE_OPTIONS) {
+        if (page_option.name != name)
+            continue;
+        // A blocking filter cannot switch hiding off.
+        if (!exception)
+            return FilterError::CosmeticOnly;
+        return flag(page_option.bits);
     }
     if (is_one_of(name, MODIFIER_OPTIONS))
         return FilterError::ModifierOnly;

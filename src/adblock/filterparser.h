@@ -23,7 +23,7 @@ enum class FilterError : std::uint8_t {
     UnknownOption,          // an option this engine does not know
     UnsupportedOption,      // known, but not honoured here ("genericblock", "method=", regex domains, ...)
     ModifierOnly,           // changes requests instead of blocking ("csp=", "removeparam=", "redirect-rule=", ...)
-    CosmeticOnly,           // only concerns element hiding ("generichide", "elemhide", ...)
+    CosmeticOnly,           // only concerns element hiding ("content", or "generichide" without "@@")
     BadOptionValue,         // a value missing, empty or where none belongs
     InvalidNegation,        // "~" on an option that cannot be negated
     DenyallowWithoutDomain, // "denyallow=" needs "domain=" beside it
@@ -37,7 +37,7 @@ enum class LineKind : std::uint8_t {
     Blank,    // empty or white space only
     Comment,  // "!" comments, "[Adblock Plus 2.0]" headers, "# " comments
     Cosmetic, // "##", "#@#", "#?#", "#$#", "#%#", "$$" and their kin
-    Network,  // a usable network filter
+    Network,  // a usable network filter (or, with no types, an exception for a page's hiding)
     Dropped,  // a network filter we cannot honour; see the error
 };
 

@@ -52,11 +52,15 @@ void FilterSet::_add_owned_text(std::string_view text)
     // spares a copy while growing, and little enough that the engine keeps
     // the array as its index's own rather than a trimmed copy.
     _filters.reserve(_filters.size() + text.size() / 35);
+    // And an element-hiding rule per 85 bytes.
+    _cosmetic_rules.reserve(_cosmetic_rules.size() + text.size() / 80);
     // Lists mostly end their lines with LF alone: one search for CR through
     // the whole text spares a search through every line.
     const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
     FilterParser parser(_tables);
+    CosmeticParser cosmetic_parser(_tables.domain_hashes);
     NetworkFilter filter;
+    CosmeticRule rule;
     std::size_t start = 0;
     while (start < text.size()) {
         const char *begin = text.data() + start;
@@ -79,12 +83,28 @@ void FilterSet::_add_owned_text(std::string_view text)
         case LineKind::Comment:
             ++_counts.comments;
             break;
-        case LineKind::Cosmetic:
+        case LineKind::Cosmetic: {
             ++_counts.cosmetic;
+            const CosmeticResult cosmetic = cosmetic_parser.parse(line, rule);
+            if (cosmetic.skip != CosmeticSkip::None) {
+                ++_counts.cosmetic_skipped[static_cast<std::size_t>(cosmetic.skip)];
+            } else {
+                ++_counts.cosmetic_kinds[static_cast<std::size_t>(cosmetic.kind)];
+                _cosmetic_rules.push_back(rule);
+            }
             break;
+        }
         case LineKind::Network:
+            if (filter.types == 0) {
+                ++_counts.page_exceptions;
+                _page_exceptions.push_back(filter);
+                break;
+            }
             ++_counts.network;
             _filters.push_back(filter);
+            if (filter.is_exception()
+                && ((filter.types & type::DOCUMENT) || (filter.options & (option::GENERICHIDE | option::SPECIFICHIDE))))
+                _page_exceptions.push_back(filter);
             break;
         case LineKind::Dropped:
             ++_counts.dropped[static_cast<std::size_t>(result.error)];

@@ -4,6 +4,8 @@
 // dropped by reason, so a list's coverage can be checked.
 #pragma once
 
+#include "adblock/cosmeticparser.h"
+#include "adblock/cosmeticrule.h"
 #include "adblock/filterparser.h"
 #include "adblock/hugepages.h"
 #include "adblock/networkfilter.h"
@@ -20,12 +22,17 @@ struct FilterCounts
 {
     std::size_t lines = 0;
     std::size_t comments = 0; // blank lines included
-    std::size_t cosmetic = 0;
+    std::size_t cosmetic = 0; // element-hiding lines, skipped ones included
     std::size_t network = 0;  // usable network filters
+    std::size_t page_exceptions = 0; // "@@...$generichide" and kin, with no request types
     std::array<std::size_t, FILTER_ERROR_COUNT> dropped{};
+    std::array<std::size_t, COSMETIC_KIND_COUNT> cosmetic_kinds{};
+    std::array<std::size_t, COSMETIC_SKIP_COUNT> cosmetic_skipped{};
 
     std::size_t dropped_total() const;
     std::size_t dropped_for(FilterError error) const { return dropped[static_cast<std::size_t>(error)]; }
+    std::size_t cosmetic_of(CosmeticKind kind) const { return cosmetic_kinds[static_cast<std::size_t>(kind)]; }
+    std::size_t skipped_for(CosmeticSkip reason) const { return cosmetic_skipped[static_cast<std::size_t>(reason)]; }
 };
 
 class FilterSet
@@ -64,6 +71,10 @@ public:
     const FilterCounts &counts() const { return _counts; }
     const FilterArray &filters() const { return _filters; }
     const FilterTables &tables() const { return _tables; }
+    const CosmeticRules &cosmetic_rules() const { return _cosmetic_rules; }
+    // Exceptions for whole pages: hiding options, and "$document" ones
+    // (which are network filters as well).
+    const std::vector<NetworkFilter> &page_exceptions() const { return _page_exceptions; }
 
 private:
     friend class Engine;
@@ -73,6 +84,8 @@ private:
     std::vector<TextBuffer> _texts;
     FilterArray _filters;
     FilterTables _tables;
+    CosmeticRules _cosmetic_rules;
+    std::vector<NetworkFilter> _page_exceptions;
     FilterCounts _counts;
 };
 

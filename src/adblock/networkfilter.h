@@ -31,6 +31,9 @@ constexpr OptionMask END_ANCHOR = 1u << 9;   // "|" at the end
 constexpr OptionMask LITERAL = 1u << 10;     // no "*" or "^" in the pattern
 constexpr OptionMask LITERAL_THEN_SEPARATOR = 1u << 12; // text then one "^", as "||host^"
 constexpr OptionMask REDIRECT = 1u << 11;    // blocks, and would answer with a stand-in
+// Exceptions for a whole page's element hiding ("elemhide" is both).
+constexpr OptionMask GENERICHIDE = 1u << 13; // "generichide", "ghide"
+constexpr OptionMask SPECIFICHIDE = 1u << 14; // "specifichide", "shide"
 
 constexpr OptionMask ANY_PARTY = FIRST_PARTY | THIRD_PARTY;
 } // namespace option

@@ -28,9 +28,11 @@ constexpr TypeMask DOCUMENT = 1u << 12;
 constexpr TypeMask POPUP = 1u << 13;
 
 constexpr TypeMask ALL = (1u << 14) - 1;
-// A filter without type options applies to every request but pop-ups: a
-// pop-up is a window the page opens, which only filters that name it block.
-constexpr TypeMask DEFAULT = ALL & ~POPUP;
+// A filter without type options applies to every request but pop-ups and
+// documents: a pop-up is a window the page opens, and a document the page
+// the user asked for; only filters that name them block them (or spare
+// them, for exceptions), as the reference engines read lists.
+constexpr TypeMask DEFAULT = ALL & ~POPUP & ~DOCUMENT;
 } // namespace type
 
 // The type a caller names for a request; names we do not know are "other".

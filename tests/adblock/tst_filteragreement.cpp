@@ -4,10 +4,16 @@
 // engines both do. Their decisions were recorded once, by
 // bench/compare/make-expected.mjs, in expected-other.txt (every request of
 // type "other", as the browser asks) and expected-guessed.txt (the type
-// guessed from the path's extension, so that type options count too).
+// guessed from the path's extension, so that type options count too) and
+// expected-document.txt (that type, and "document" for a request of the
+// page's own address). Element hiding is compared with Ghostery's
+// page-specific rules for every page of the sample, recorded by
+// make-expected-hide.mjs in expected-hide.txt.
 #include "adblock/engine.h"
 #include "testpaths.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest/QtTest>
 
 #include <fstream>
@@ -80,6 +86,7 @@ private slots:
     void initTestCase();
     void decisions_data();
     void decisions();
+    void hiding();
 
 private:
     std::optional<adblock::Engine> _engine;
@@ -107,16 +114,19 @@ void tst_FilterAgreement::decisions_data()
 {
     QTest::addColumn<QString>("expected_file");
     QTest::addColumn<bool>("guess_types");
+    QTest::addColumn<bool>("documents");
     QTest::addColumn<int>("expected_blocked");
 
-    QTest::newRow("type other") << "expected-other.txt" << false << 4707;
-    QTest::newRow("type from the extension") << "expected-guessed.txt" << true << 4772;
+    QTest::newRow("type other") << "expected-other.txt" << false << false << 4707;
+    QTest::newRow("type from the extension") << "expected-guessed.txt" << true << false << 4772;
+    QTest::newRow("pages as documents") << "expected-document.txt" << true << true << 4756;
 }
 
 void tst_FilterAgreement::decisions()
 {
     QFETCH(QString, expected_file);
     QFETCH(bool, guess_types);
+    QFETCH(bool, documents);
     QFETCH(int, expected_blocked);
 
     const std::vector<std::string> expected
@@ -127,7 +137,9 @@ void tst_FilterAgreement::decisions()
     QStringList mismatches;
     for (std::size_t i = 0; i < _requests.size(); ++i) {
         const SampleRequest &request = _requests[i];
-        const std::string type = guess_types ? guess_type(request.url) : std::string("other");
+        std::string type = guess_types ? guess_type(request.url) : std::string("other");
+        if (documents && request.url == request.source_url)
+            type = "document";
         const bool ours = _engine->check(request.url, request.source_url, type);
         blocked += ours;
         if (ours != (expected[i] == "1")) {
@@ -146,6 +158,67 @@ void tst_FilterAgreement::decisions()
     QVERIFY2(mismatches.isEmpty(), qPrintable(QString("%1 mismatches:\n").arg(mismatches.size())
                                                 + mismatches.mid(0, 30).join('\n')));
     QCOMPARE(blocked, expected_blocked);
+}
+
+// Page-specific selectors and whether generic rules apply, page by page.
+// Known differences, each justified:
+// - "selector { style }" rules (EasyList writes a few for uBO's and
+//   AdGuard's style injection): Ghostery hands them on as selectors, which
+//   would make the page's hiding style sheet invalid as a whole; they
+//   restyle an element rather than hide it, so this engine skips them and
+//   counts them as style injection.
+void tst_FilterAgreement::hiding()
+{
+    const std::vector<std::string> expected = read_lines(QUORVEL_TEST_DATA_DIR "/adblock/expected-hide.txt");
+    QCOMPARE(expected.size(), std::size_t(907));
+
+    const auto is_style_rule = [](const QString &selector) { return selector.endsWith('}') && selector.contains('{'); };
+    QStringList mismatches;
+    int known = 0;
+    int with_selectors = 0;
+    for (const std::string &line : expected) {
+        const QStringList fields = QString::fromStdString(line).split('\t');
+        QCOMPARE(fields.size(), 3);
+        const QString page = fields[0];
+        QStringList theirs;
+        for (const QJsonValue &value : QJsonDocument::fromJson(fields[1].toUtf8()).array())
+            theirs << value.toString();
+        const bool their_generic = fields[2] == "1";
+
+        const adblock::PageHiding hiding = _engine->hiding_for(page.toStdString());
+        QStringList ours;
+        for (const std::string_view selector : hiding.selectors)
+            ours << QString::fromUtf8(selector.data(), int(selector.size()));
+        with_selectors += !ours.isEmpty();
+
+        QStringList theirs_kept;
+        for (const QString &selector : theirs) {
+            if (is_style_rule(selector))
+                ++known;
+            else
+                theirs_kept << selector;
+        }
+        if (ours != theirs_kept || hiding.generic != their_generic) {
+            mismatches << QString("%1: generic ours %2 theirs %3; ours only [%4]; theirs only [%5]")
+                              .arg(page)
+                              .arg(hiding.generic)
+                              .arg(their_generic)
+                              .arg(QStringList(QSet<QString>(ours.begin(), ours.end())
+                                                   .subtract(QSet<QString>(theirs_kept.begin(), theirs_kept.end()))
+                                                   .values())
+                                       .join(" | "))
+                              .arg(QStringList(QSet<QString>(theirs_kept.begin(), theirs_kept.end())
+                                                   .subtract(QSet<QString>(ours.begin(), ours.end()))
+                                                   .values())
+                                       .join(" | "));
+        }
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(QString("%1 pages differ:\n").arg(mismatches.size())
+                                                + mismatches.mid(0, 20).join('\n')));
+    // The sample does reach the rules (a third of its pages have some), and
+    // the known differences are three style rules on four pages.
+    QCOMPARE(with_selectors, 300);
+    QCOMPARE(known, 6);
 }
 
 QTEST_GUILESS_MAIN(tst_FilterAgreement)

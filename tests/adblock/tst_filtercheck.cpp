@@ -14,6 +14,8 @@ private slots:
     void decisions();
     void stats_lines();
     void counts_lines();
+    void hide_lines();
+    void hide_stats();
     void errors_data();
     void errors();
 
@@ -130,6 +132,43 @@ void tst_FilterCheck::counts_lines()
     QVERIFY(lines.contains("dropped (unknown option)=1"));
 }
 
+void tst_FilterCheck::hide_lines()
+{
+    const QString list = _write("hide.txt", "example.com##.ad\nexample.com##a[title=\"x\\\\y\"]\n"
+                                            "example.com,shop.net###top\nexample.com##.ad\n"
+                                            "shop.net#@##top\n##.generic\n@@||free.org^$generichide\n"
+                                            "free.org##.own\n");
+    const QString pages = _write("pages.txt", "https://www.example.com/a?b\r\nhttps://shop.net/\n\n"
+                                              "https://free.org/\nabout:blank");
+    const Run run = run_tool({list, "--hide", pages});
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(run.err.isEmpty());
+    // Sorted by byte value ("#" before "." before "a"), one of each, with
+    // JSON escapes.
+    QCOMPARE(run.out, QByteArray("https://www.example.com/a?b\t[\"#top\",\".ad\",\"a[title=\\\"x\\\\\\\\y\\\"]\"]\t1\n"
+                                 "https://shop.net/\t[]\t1\n"
+                                 "https://free.org/\t[\".own\"]\t0\n"
+                                 "about:blank\t[]\t1\n"));
+}
+
+void tst_FilterCheck::hide_stats()
+{
+    const QString list = _write("hide.txt", "example.com##.ad\n##.generic\n#@#.generic\nexample.com#?#div:has-text(x)\n"
+                                            "example.com##+js(noop)\n");
+    const QString pages = _write("pages.txt", "https://example.com/\n");
+    const Run run = run_tool({list, "--hide", pages, "--stats"});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QByteArray("https://example.com/\t[\".ad\"]\t1\n"));
+    const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.front().startsWith("hide_us="), qPrintable(run.err));
+    QVERIFY(QRegularExpression(R"(^\d+\.\d+$)").match(lines.front().section('=', 1)).hasMatch());
+    QVERIFY(lines.contains("hiding (generic)=1"));
+    QVERIFY(lines.contains("hiding (specific)=1"));
+    QVERIFY(lines.contains("hiding (generic exception)=1"));
+    QVERIFY(lines.contains("hiding skipped (procedural)=1"));
+    QVERIFY(lines.contains("hiding skipped (scriptlet)=1"));
+}
+
 void tst_FilterCheck::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -138,6 +177,9 @@ void tst_FilterCheck::errors_data()
     QTest::newRow("no arguments") << QStringList() << 2;
     QTest::newRow("one argument") << QStringList{"list.txt"} << 2;
     QTest::newRow("missing list") << QStringList{"/nonexistent/list.txt", "/nonexistent/r.tsv"} << 1;
+    QTest::newRow("hide without pages") << QStringList{"list.txt", "--hide"} << 2;
+    QTest::newRow("hide and requests") << QStringList{"list.txt", "r.tsv", "--hide", "p.txt"} << 2;
+    QTest::newRow("missing pages") << QStringList{"/dev/null", "--hide", "/nonexistent/p.txt"} << 1;
 }
 
 void tst_FilterCheck::errors()

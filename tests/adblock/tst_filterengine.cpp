@@ -189,7 +189,27 @@ void tst_FilterEngine::decisions_data()
     row("object-subrequest", "||ads.net^$object-subrequest", "https://ads.net/", page, "object", true);
     row("beacon", "||ads.net^$beacon", "https://ads.net/", page, "ping", true);
     row("websocket", "||ads.net^$websocket", "wss://ads.net/", page, "websocket", true);
-    row("no type option, document", "||ads.net^", "https://ads.net/", page, "document", true);
+    // A document (the page a tab opens) only for filters that name it, as
+    // the reference engines read lists.
+    row("no type option, document", "||ads.net^", "https://ads.net/", "https://ads.net/", "document", false);
+    row("negated type, document", "||ads.net^$~script", "https://ads.net/", "https://ads.net/", "document", false);
+    row("all, document", "||ads.net^$all", "https://ads.net/", "https://ads.net/", "main_frame", true);
+    row("document spared by a document exception", "||ads.net^$document\n@@||ads.net^$document",
+        "https://ads.net/", "https://ads.net/", "document", false);
+    row("document not spared by a typeless exception", "||ads.net^$document\n@@||ads.net^",
+        "https://ads.net/", "https://ads.net/", "document", true);
+    row("document exception spares the page's requests", "||ads.net^\n@@||site.com^$document",
+        "https://ads.net/x.js", "https://www.site.com/a", "script", false);
+    row("document exception for another site", "||ads.net^\n@@||site.com^$document",
+        "https://ads.net/x.js", "https://other.com/", "script", true);
+    row("document exception, important filter still blocks", "||ads.net^$important\n@@||site.com^$document",
+        "https://ads.net/x.js", "https://site.com/", "script", true);
+    row("document exception for a path, subdomain", "||ads.net^\n@@||site.com/free/$document",
+        "https://ads.net/x.js", "https://www.site.com/free/a", "script", false);
+    row("document exception by a pattern", "||ads.net^\n@@/free/*$document",
+        "https://ads.net/x.js", "https://www.site.com/free/a", "script", false);
+    row("document exception limited to a page path", "||ads.net^\n@@||site.com/free/$document",
+        "https://ads.net/x.js", "https://site.com/paid/", "script", true);
     row("no type option, popup", "||ads.net^", "https://ads.net/", page, "popup", false);
     row("popup", "||ads.net^$popup", "https://ads.net/", page, "popup", true);
     row("popup against other", "||ads.net^$popup", "https://ads.net/", page, "other", false);
@@ -244,6 +264,8 @@ void tst_FilterEngine::decisions_data()
     row("removeparam never blocks", "||ads.net^$removeparam=utm", "https://ads.net/?utm=1", page, "other", false);
     row("redirect exception spares nothing", "||ads.net^\n@@||ads.net^$redirect=noop.js", "https://ads.net/", page, "other", true);
     row("generichide exception spares nothing", "||ads.net^\n@@||example.org^$generichide", "https://ads.net/", page, "other", true);
+    row("elemhide exception on the page spares nothing", "||ads.net^\n@@||site.com^$elemhide", "https://ads.net/",
+        "https://site.com/", "other", true);
     row("unknown option drops the filter", "||ads.net^$frobnicate", "https://ads.net/", page, "other", false);
     row("unknown option drops only that filter", "||ads.net^$frobnicate\n||ads.net^", "https://ads.net/", page, "other", true);
     row("option names ignore case", "||ads.net^$Third-Party", "https://ads.net/", page, "other", true);

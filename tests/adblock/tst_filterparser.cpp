@@ -94,8 +94,13 @@ void tst_FilterParser::lines_data()
     row("||ads.net^$header=via:1.1 google", LineKind::Dropped, FilterError::ModifierOnly);
     row("@@||ads.net^$redirect=noop.js", LineKind::Dropped, FilterError::ModifierOnly);
     row("@@||ads.net^$csp", LineKind::Dropped, FilterError::ModifierOnly);
-    row("@@||example.com^$generichide", LineKind::Dropped, FilterError::CosmeticOnly);
-    row("@@||example.com^$elemhide", LineKind::Dropped, FilterError::CosmeticOnly);
+    row("@@||example.com^$generichide", LineKind::Network);
+    row("@@||example.com^$elemhide", LineKind::Network);
+    row("@@||example.com^$shide", LineKind::Network);
+    row("||example.com^$generichide", LineKind::Dropped, FilterError::CosmeticOnly);
+    row("@@||example.com^$~elemhide", LineKind::Dropped, FilterError::InvalidNegation);
+    row("@@||example.com^$ghide=1", LineKind::Dropped, FilterError::BadOptionValue);
+    row("@@||example.com^$content", LineKind::Dropped, FilterError::CosmeticOnly);
     row("@@||example.com^$genericblock", LineKind::Dropped, FilterError::UnsupportedOption);
     row("||ads.net^$method=post", LineKind::Dropped, FilterError::UnsupportedOption);
     row("||ads.net^$domain=/ex.*ple/", LineKind::Dropped, FilterError::UnsupportedOption);
