@@ -1,6 +1,6 @@
 #include "blocker/adblockinterceptor.h"
 
-#include "blocker/hidingrules.h"
+#include "blocker/enginehidingrules.h"
 #include "blocker/requesttypename.h"
 
 #include <QWebEngineProfile>
@@ -13,6 +13,8 @@ AdBlockInterceptor::AdBlockInterceptor(std::unique_ptr<adblock::Engine> engine, 
     : QWebEngineUrlRequestInterceptor(parent), _engine(std::move(engine)),
       _allowlist(allowlist_path)
 {
+    if (_engine)
+        _hiding = std::make_unique<EngineHidingRules>(*_engine);
 }
 
 AdBlockInterceptor::~AdBlockInterceptor() = default;

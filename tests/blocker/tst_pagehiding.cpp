@@ -1,0 +1,185 @@
+// Element hiding from a filter list, in the real web engine: the blocker
+// installed from a small list at start-up, ordinary and private tabs
+// loading fixture pages from a loopback server under several host names
+// (names under "localhost", which the web engine itself sends to the
+// loopback address), and what is hidden read back from the pages.
+#include "blocker/adblockinterceptor.h"
+#include "blocker/easylist.h"
+#include "browser/browsertab.h"
+#include "browser/tabsettings.h"
+#include "core/datalocations.h"
+
+#include "loopbackserver.h"
+#include "tempdatadir.h"
+#include "webtest.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+using namespace quorvel;
+
+namespace {
+
+const QByteArray TEST_LIST =
+    "[Adblock Plus 2.0]\n"
+    "! fixture list\n"
+    "site-a.localhost##.host-ad\n"
+    "site-a.localhost##div:has(> .sponsored)\n"
+    "site-a.localhost##.plain-ad\n"
+    "##.generic-ad\n"
+    "##.other-generic-ad\n"
+    "##div[data-ad-slot]\n"
+    "@@||site-c.localhost^$generichide\n"
+    "site-c.localhost##.host-ad\n"
+    "site-d.localhost#@#.generic-ad\n"
+    "/banner-ads/\n";
+
+const QByteArray PAGE =
+    "<!doctype html><html><head><title>t</title></head><body>"
+    "<div id='host' class='host-ad'>h</div>"
+    "<div id='plain' class='plain-ad'>p</div>"
+    "<div id='boxed'><span class='sponsored'>s</span></div>"
+    "<div id='generic' class='generic-ad'>g</div>"
+    "<div id='other-generic' class='other-generic-ad'>o</div>"
+    "<div id='slot' data-ad-slot='1'>a</div>"
+    "<div id='content' class='content'>c</div>"
+    "<img id='banner' src='/banner-ads/a.png'>"
+    "</body></html>";
+
+QByteArray png_bytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestPageHiding : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_data.isValid());
+        QVERIFY(_server.listen());
+        _server.route("/page.html", PAGE);
+        LoopbackServer::Response image;
+        image.content_type = "image/png";
+        image.body = png_bytes();
+        _server.route("/banner-ads/a.png", image);
+        LoopbackServer::Response list;
+        list.content_type = "text/plain";
+        list.body = TEST_LIST;
+        _server.route("/easylist.txt", list);
+        _profile = new QWebEngineProfile(QStringLiteral("QuorvelPageHiding"), this);
+        _profile->setPersistentStoragePath(_data.path() + QStringLiteral("/browser_data"));
+        _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
+        QVERIFY(prepare_adblock(true, _profile, _server.url(QStringLiteral("/easylist.txt"))));
+    }
+
+    // What the list hides on each site, in an ordinary tab.
+    void hidesWhatTheListSays_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("shown");
+        // A :has() rule beside plain ones: the plain ones work on an engine
+        // that cannot parse it.
+        QTest::newRow("host rule, generic rules")
+            << "site-a.localhost" << QStringList{"host", "plain", "generic", "other-generic", "slot"}
+            << QStringList{"content"};
+        QTest::newRow("another host: generic rules only")
+            << "site-b.localhost" << QStringList{"generic", "other-generic", "slot"}
+            << QStringList{"host", "plain", "content"};
+        QTest::newRow("$generichide: host rules only")
+            << "site-c.localhost" << QStringList{"host"}
+            << QStringList{"generic", "other-generic", "slot", "plain", "content"};
+        QTest::newRow("#@# undoes one rule")
+            << "site-d.localhost" << QStringList{"other-generic", "slot"}
+            << QStringList{"generic", "host", "content"};
+    }
+    void hidesWhatTheListSays()
+    {
+        QFETCH(QString, host);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, shown);
+        BrowserTab tab(TabSettings{}, _profile);
+        QVERIFY(webtest::load(tab.page(), page_url(host)));
+        for (const QString &id : hidden)
+            QTRY_COMPARE(display_of(tab.page(), id), QStringLiteral("none"));
+        for (const QString &id : shown)
+            QCOMPARE(display_of(tab.page(), id), QStringLiteral("block"));
+    }
+
+    // Elements the page adds after its load are hidden too, by generic
+    // rules keyed by a name the page had not held before.
+    void hidesWhatThePageAddsLater()
+    {
+        BrowserTab tab(TabSettings{}, _profile);
+        QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-b.localhost"))));
+        webtest::run_js(tab.page(), QStringLiteral(
+            "for (const [id, name] of [['late', 'generic-ad'], ['late-other', 'other-generic-ad']]) {"
+            "  const late = document.createElement('div'); late.id = id; late.className = name;"
+            "  document.body.appendChild(late); } true"));
+        QTRY_COMPARE(display_of(tab.page(), QStringLiteral("late")), QStringLiteral("none"));
+        QTRY_COMPARE(display_of(tab.page(), QStringLiteral("late-other")), QStringLiteral("none"));
+    }
+
+    // On an allowed site nothing is blocked and nothing hidden; private
+    // tabs are never filtered.
+    void allowedSiteAndPrivateTabAreUnfiltered_data()
+    {
+        QTest::addColumn<bool>("is_private");
+        QTest::newRow("allowed site") << false;
+        QTest::newRow("private tab") << true;
+    }
+    void allowedSiteAndPrivateTabAreUnfiltered()
+    {
+        QFETCH(bool, is_private);
+        AdBlockInterceptor *blocker = AdBlockInterceptor::of(_profile);
+        QVERIFY(blocker);
+        QWebEngineProfile off_the_record;
+        QVERIFY(!AdBlockInterceptor::of(&off_the_record));
+        if (!is_private)
+            QVERIFY(blocker->allowlist().set_allowed(QStringLiteral("site-a.localhost"), true));
+        BrowserTab tab(TabSettings{}, is_private ? &off_the_record : _profile);
+        QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-a.localhost"))));
+        QTest::qWait(300);
+        for (const QString &id : {"host", "plain", "generic", "slot"})
+            QCOMPARE(display_of(tab.page(), id), QStringLiteral("block"));
+        QVERIFY(webtest::wait_for_js(tab.page(), QStringLiteral("document.getElementById('banner').complete")));
+        QVERIFY(webtest::run_js(tab.page(), QStringLiteral("document.getElementById('banner').naturalWidth")).toInt() > 0);
+        if (!is_private)
+            QVERIFY(blocker->allowlist().set_allowed(QStringLiteral("site-a.localhost"), false));
+    }
+
+private:
+    QUrl page_url(const QString &host) const
+    {
+        QUrl url = _server.url(QStringLiteral("/page.html"));
+        url.setHost(host);
+        return url;
+    }
+
+    static QString display_of(QWebEnginePage *page, const QString &id)
+    {
+        return webtest::run_js(page, QStringLiteral("getComputedStyle(document.getElementById('%1')).display")
+                                         .arg(id))
+            .toString();
+    }
+
+    TempDataDir _data;
+    LoopbackServer _server;
+    QWebEngineProfile *_profile = nullptr;
+};
+
+QTEST_MAIN(TestPageHiding)
+#include "tst_pagehiding.moc"
