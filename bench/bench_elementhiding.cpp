@@ -8,9 +8,9 @@
 // fixtures, so the page gets the selectors and keyed look-ups a real page
 // gets. Run headless:
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/bench_elementhiding
+#include "adblock/engine.h"
 #include "blocker/elementhiding.h"
-#include "blocker/genericcondition.h"
-#include "blocker/hidingrules.h"
+#include "blocker/enginehidingrules.h"
 #include "browser/tabpage.h"
 
 #include <benchmark/benchmark.h>
@@ -20,8 +20,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -76,59 +74,17 @@ private:
     const QByteArray _page = fixture_page();
 };
 
-// EasyList's generic rules, read as the engine reads them: "##.name" and
-// "###name" keyed by that name, every other generic selector split by its
-// condition.
-class ListRules final : public HidingRules
-{
-public:
-    ListRules()
-    {
-        QFile list(QStringLiteral(QUORVEL_EASYLIST_SNAPSHOT));
-        list.open(QIODevice::ReadOnly);
-        const QRegularExpression simple(QStringLiteral("^[.#][A-Za-z0-9_-]+$"));
-        for (const QByteArray &line : list.readAll().split('\n')) {
-            if (!line.startsWith("##") || line.size() < 3)
-                continue;
-            const QString selector = QString::fromUtf8(line.mid(2)).trimmed();
-            if (simple.match(selector).hasMatch())
-                _keyed.insert(selector, selector);
-            else if (generic_condition(selector).kind == GenericCondition::Kind::None)
-                _at_once << selector;
-            else
-                _conditional << qMakePair(selector, generic_condition(selector));
-        }
-    }
-    PageHidingRules for_page(const QString &) const override { return {_at_once, true}; }
-    QStringList for_names(const QString &, const PageNames &names) const override
-    {
-        QStringList out;
-        for (const QString &name : names.classes) {
-            const QString key = QLatin1Char('.') + name;
-            if (_keyed.contains(key))
-                out << key;
-        }
-        for (const QString &name : names.ids) {
-            const QString key = QLatin1Char('#') + name;
-            if (_keyed.contains(key))
-                out << key;
-        }
-        for (const auto &[selector, condition] : _conditional) {
-            if (generic_condition_met(condition, names))
-                out << selector;
-        }
-        return out;
-    }
-
-private:
-    QHash<QString, QString> _keyed;
-    QStringList _at_once;
-    QList<QPair<QString, GenericCondition>> _conditional;
-};
-
 const HidingRules &bench_rules()
 {
-    static const ListRules rules;
+    static const auto engine = [] {
+        QFile list(QStringLiteral(QUORVEL_EASYLIST_SNAPSHOT));
+        list.open(QIODevice::ReadOnly);
+        const QByteArray text = list.readAll();
+        adblock::FilterSet filters;
+        filters.add_filters(std::string_view(text.constData(), std::size_t(text.size())));
+        return std::make_unique<adblock::Engine>(std::move(filters));
+    }();
+    static const EngineHidingRules rules(*engine);
     return rules;
 }
 
@@ -181,6 +137,9 @@ void BM_LoadWithElementHiding(benchmark::State &state)
     for (std::size_t at = 0; at < on_ms.size(); ++at)
         pairs.push_back(on_ms[at] / off_ms[at]);
     state.counters["ratio_paired"] = median(pairs);
+    // Selectors the page got at once; a check that the rules were read.
+    state.counters["at_once"] =
+        double(bench_rules().for_page(QStringLiteral("qzbench://news.example/page")).selectors.size());
 }
 BENCHMARK(BM_LoadWithElementHiding)->Iterations(61)->Unit(benchmark::kMillisecond);
 
