@@ -30,7 +30,8 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
     SiteAllowlist &allowlist() { return _allowlist; }
-    // What element hiding asks, or null when the engine hides nothing.
+    // What element hiding asks (the engine's hiding rules); null only
+    // without an engine.
     const HidingRules *hiding_rules() const { return _hiding.get(); }
 
     // The blocker install_adblock gave `profile` (its child), or null: the
