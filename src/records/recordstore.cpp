@@ -72,6 +72,13 @@ bool shown_under(const ordered_json &record, const std::string &url)
     return it->get_ref<const std::string &>() == url;
 }
 
+const std::string &shown_url(const ordered_json &record)
+{
+    static const std::string none;
+    const auto it = record.find("url");
+    return it != record.end() && it->is_string() ? it->get_ref<const std::string &>() : none;
+}
+
 void remove_shown_under(RecordList &records, const std::string &url)
 {
     records.erase(std::remove_if(records.begin(), records.end(),
@@ -132,6 +139,8 @@ void RecordStore::_refresh()
             return;
     }
     _records = load_record_file(_path);
+    _removed_before.clear();
+    _index.reset();
     ++_reloads;
     // A file that is there but could not be read is read again next time,
     // as it was before this copy existed: it may become readable.
@@ -147,7 +156,39 @@ void RecordStore::_refresh()
 const RecordList &RecordStore::records()
 {
     _refresh();
+    _apply_removals();
     return _records;
+}
+
+void RecordStore::_apply_removals()
+{
+    if (_removed_before.empty())
+        return;
+    std::size_t kept = 0;
+    for (std::size_t place = 0; place < _records.size(); ++place) {
+        const ordered_json &record = _records[place];
+        if (record.is_object()) {
+            const auto removed = _removed_before.find(shown_url(record));
+            if (removed != _removed_before.end() && place < removed->second)
+                continue;
+        }
+        if (kept != place)
+            _records[kept] = std::move(_records[place]);
+        ++kept;
+    }
+    _records.resize(kept);
+    _removed_before.clear();
+    ++_reloads;
+}
+
+std::shared_ptr<const HistoryIndex> RecordStore::index()
+{
+    _refresh();
+    if (!_index) {
+        _apply_removals();
+        _index = std::make_shared<HistoryIndex>(_records);
+    }
+    return _index;
 }
 
 void RecordStore::_queue_write(std::function<void(RecordList &)> change)
@@ -174,6 +215,8 @@ bool RecordStore::append(ordered_json record)
     if (!_loaded)
         return false;
     _records.push_back(record);
+    if (_index)
+        _index->append(record);
     _queue_write([record = std::move(record)](RecordList &copy) { copy.push_back(record); });
     return true;
 }
@@ -184,8 +227,9 @@ bool RecordStore::remove_url(const QString &url)
     if (!_loaded)
         return false;
     const std::string text = url.toStdString();
-    remove_shown_under(_records, text);
-    ++_reloads;
+    _removed_before[text] = _records.size();
+    if (_index)
+        _index->remove_url(text);
     _queue_write([text](RecordList &copy) { remove_shown_under(copy, text); });
     return true;
 }
@@ -197,10 +241,14 @@ bool RecordStore::replace(const RecordList &records)
     const bool written = save_record_file(_path, records);
     if (!written) {
         _loaded = false; // read the file again, whatever it now holds
+        _removed_before.clear();
+        _index.reset();
         ++_reloads;
         return false;
     }
     _records = records;
+    _removed_before.clear();
+    _index.reset();
     ++_reloads;
     _written_copy = std::make_shared<RecordList>(_records);
     _loaded = true;
