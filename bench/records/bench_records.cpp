@@ -27,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace quorvel;
 
 namespace {
@@ -34,23 +36,27 @@ namespace {
 // A fresh data folder holding a history of `entries`.
 struct HistoryFolder
 {
-    explicit HistoryFolder(int entries) : records(benchfixture::history(entries))
+    // `through_store`: written as a save by the browser, which also keeps
+    // the records in memory; otherwise only the file is there, as at a start.
+    explicit HistoryFolder(int entries, bool through_store = true)
+        : records(benchfixture::history(entries))
     {
         qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
         init_data_locations(dir.path());
-        _save_history(records);
+        if (through_store)
+            _save_history(records);
+        else
+            save_record_file(data_locations().HISTORY_PATH, records);
     }
     QTemporaryDir dir;
     RecordList records;
 };
 
-double resident_mb()
+// The heap in use, in MB: what the process holds, unlike its resident
+// size, which keeps memory freed earlier.
+double heap_mb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+    return double(mallinfo2().uordblks) / (1024 * 1024);
 }
 
 // The window's side bar in a splitter, shown, as the window holds it.
@@ -113,10 +119,30 @@ void BM_OpenHistoryPanel(benchmark::State &state)
     RecordWriter::instance().wait_all();
 }
 
-// The first opening after the start, when nothing has looked at the
-// history yet but the visits (which read the file): every record walked
-// once. panel_MB is what the process grew by for it.
+// The first opening after the start. The window has the file read and
+// indexed on the writer thread while it starts (RecordStore::preload), and
+// that is done here before timing.
 void BM_OpenHistoryPanelFirst(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<HistoryFolder>(int(state.range(0)), false);
+        RecordStore::history().preload();
+        RecordWriter::instance().wait_all();
+        auto side = std::make_unique<SideBar>();
+        state.ResumeTiming();
+        side->toggle();
+        state.PauseTiming();
+        side.reset();
+        folder.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The first opening with the records in memory but nothing else made from
+// them, which is also every opening after another program changed the
+// file. panel_MB is the heap it added: what the panel's rows cost.
+void BM_OpenHistoryPanelCold(benchmark::State &state)
 {
     double grown = 0;
     for (auto _ : state) {
@@ -124,11 +150,11 @@ void BM_OpenHistoryPanelFirst(benchmark::State &state)
         auto folder = std::make_unique<HistoryFolder>(int(state.range(0)));
         RecordStore::history().records();
         auto side = std::make_unique<SideBar>();
-        const double before = resident_mb();
+        const double before = heap_mb();
         state.ResumeTiming();
         side->toggle();
         state.PauseTiming();
-        grown = std::max(grown, resident_mb() - before);
+        grown = std::max(grown, heap_mb() - before);
         side.reset();
         folder.reset();
         state.ResumeTiming();
@@ -199,6 +225,7 @@ void BM_HistoryIndex(benchmark::State &state)
 BENCHMARK(BM_RecordVisit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHistoryPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHistoryPanelFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenHistoryPanelCold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DeleteAddress)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Suggestions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

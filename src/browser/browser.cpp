@@ -14,6 +14,7 @@
 #include "browser/zoom.h"
 #include "records/recordfiles.h"
 #include "records/recordsidebar.h"
+#include "records/recordstore.h"
 
 #include <QAction>
 #include <QEvent>
@@ -63,6 +64,9 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
     _visits = new VisitRecorder(this);
+    // A long history is read away from the window while it starts.
+    if (enable_history)
+        RecordStore::history().preload();
     _printing = new PrintCommand(this);
 
     _build_toolbar();

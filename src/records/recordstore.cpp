@@ -1,6 +1,7 @@
 #include "records/recordstore.h"
 
 #include "core/datalocations.h"
+#include "records/recordfileevents.h"
 #include "records/recordwriter.h"
 
 #include <QFile>
@@ -102,6 +103,17 @@ struct RecordStore::FileState
     bool copies_ahead = false;
 };
 
+// What the writer thread read for preload(); the GUI thread looks at it only
+// once the writer has nothing queued for the file, which orders the two.
+struct RecordStore::Preloaded
+{
+    bool done = false;
+    bool blocked = false;
+    FileSignature signature;
+    RecordList records;
+    std::shared_ptr<HistoryIndex> index;
+};
+
 RecordStore &RecordStore::at(const QString &path)
 {
     // Stores are never destroyed: the writer may still hold their copies
@@ -127,8 +139,53 @@ RecordStore::RecordStore(const QString &path) : _path(path), _state(std::make_sh
 {
 }
 
+void RecordStore::preload()
+{
+    if (_loaded || _preloaded)
+        return;
+    // Made here, so that it belongs to this thread when the read reports
+    // trouble from the other.
+    RecordFileEvents::instance();
+    auto result = std::make_shared<Preloaded>();
+    _preloaded = result;
+    const QString path = _path;
+    RecordWriter::instance().enqueue(
+        path,
+        [result, path] {
+            result->signature = FileSignature::of(path);
+            result->records = load_record_file(path);
+            result->blocked = record_file_blocked(path);
+            if (!result->blocked)
+                result->index = std::make_shared<HistoryIndex>(result->records);
+            result->done = true;
+        },
+        [] {});
+}
+
+bool RecordStore::_adopt_preloaded()
+{
+    const std::shared_ptr<Preloaded> result = std::move(_preloaded);
+    RecordWriter::instance().wait_for(_path);
+    // A read that was dropped, met trouble, or is older than the file is
+    // not trusted: the file is read here as it always was.
+    if (!result->done || result->blocked || FileSignature::of(_path) != result->signature)
+        return false;
+    _records = std::move(result->records);
+    _removed_before.clear();
+    _index = std::move(result->index);
+    ++_reloads;
+    _loaded = true;
+    _written_copy = std::make_shared<RecordList>(_records);
+    std::lock_guard lock(_state->mutex);
+    _state->written = result->signature;
+    _state->copies_ahead = false;
+    return true;
+}
+
 void RecordStore::_refresh()
 {
+    if (!_loaded && _preloaded && _adopt_preloaded())
+        return;
     // While a write is queued, the file is older than this copy by design.
     if (_loaded && RecordWriter::instance().busy(_path))
         return;
@@ -236,6 +293,7 @@ bool RecordStore::remove_url(const QString &url)
 
 bool RecordStore::replace(const RecordList &records)
 {
+    _preloaded.reset();
     // The whole new list supersedes whatever changes are still queued.
     RecordWriter::instance().drop(_path);
     const bool written = save_record_file(_path, records);

@@ -55,15 +55,24 @@ public:
     // at its end, so that an index of it knows when to start over.
     quint64 reloads() const { return _reloads; }
 
+    // Reads the file and makes its index on the writer thread, so that the
+    // first visit, the first opening of the panel and the first keystroke
+    // in the URL bar find them ready. Anything that needs the records
+    // before then waits for the read, as it would have read the file
+    // itself; a file changed since the read is read again.
+    void preload();
+
     // Waits until everything queued for this file is on disk and says
     // whether the last write worked.
     bool wait_written();
 
     struct FileState;
+    struct Preloaded;
 
 private:
     explicit RecordStore(const QString &path);
     void _refresh();
+    bool _adopt_preloaded();
     void _queue_write(std::function<void(RecordList &)> change);
     void _apply_removals();
 
@@ -75,6 +84,7 @@ private:
     // before the place it holds (later ones are visits made since).
     std::unordered_map<std::string, std::size_t> _removed_before;
     std::shared_ptr<HistoryIndex> _index;
+    std::shared_ptr<Preloaded> _preloaded;
     // The writer thread's own copy of the records, changed in the same order
     // as _records; a new one after every read or whole save.
     std::shared_ptr<RecordList> _written_copy;
