@@ -113,7 +113,7 @@ void HistoryIndex::append(const ordered_json &record)
     const auto [found, is_new] = _by_url.try_emplace(url, int(_entries.size()));
     const int id = found->second;
     if (is_new)
-        _entries.push_back({QString::fromStdString(url), {}, 0, 0, false, {}, 0, 0});
+        _entries.push_back({&found->first, {}, 0, 0, false, 0, 0});
     Entry &entry = _entries[std::size_t(id)];
     if (!entry.alive) {
         // New, or back after its address was deleted (its old text went
@@ -121,13 +121,11 @@ void HistoryIndex::append(const ordered_json &record)
         entry.alive = true;
         entry.visits = 0;
         entry.title_bytes = title;
-        entry.title = QString::fromStdString(title);
         _set_text(entry, id, url);
     } else if (entry.title_bytes != title) {
         // The newest visit's title is the one shown and searched.
         _stale_text_bytes += _text_of(entry).size() + 1;
         entry.title_bytes = title;
-        entry.title = QString::fromStdString(title);
         _set_text(entry, id, url);
     }
     ++entry.visits;

@@ -25,21 +25,30 @@ class HistoryIndex final
 public:
     struct Entry
     {
-        QString url; // the "url" member, or empty for a record without one
-        QString title; // the newest visit's "title", or empty
+        // The "url" member as the file has it (empty for a record without
+        // one) and the newest visit's "title"; text is made only for the
+        // rows and suggestions on show.
+        const std::string *url_bytes = nullptr;
+        std::string title_bytes;
         int visits = 0;
         // The newest visit's place among the records appended to the index,
         // counted from the first (records that are no objects count too).
         std::size_t last_visit = 0;
         bool alive = false; // false once its address was deleted
-
-        std::string title_bytes; // the title as the file has it
         std::size_t text_at = 0; // its folded text's place in the buffer
         std::size_t order_at = 0; // its place in the visit order
+
+        QString url() const { return QString::fromStdString(*url_bytes); }
+        QString title() const { return QString::fromStdString(title_bytes); }
     };
 
     HistoryIndex() = default;
     explicit HistoryIndex(const RecordList &history) { rebuild(history); }
+    // Entries point at the keys of their own index.
+    HistoryIndex(const HistoryIndex &) = delete;
+    HistoryIndex &operator=(const HistoryIndex &) = delete;
+    HistoryIndex(HistoryIndex &&) = default;
+    HistoryIndex &operator=(HistoryIndex &&) = default;
 
     // Starts over from `history`.
     void rebuild(const RecordList &history);

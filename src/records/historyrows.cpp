@@ -9,7 +9,7 @@ QList<RecordRow> HistoryRows::rows(const RecordList &history, quint64 reloads)
     QList<RecordRow> shown;
     shown.reserve(qsizetype(ids.size()));
     for (const int id : ids)
-        shown.append({_index.entry(id).url, _index.entry(id).title});
+        shown.append({_index.entry(id).url(), _index.entry(id).title()});
     return shown;
 }
 

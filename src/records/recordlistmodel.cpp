@@ -15,7 +15,7 @@ RecordRow RecordListModel::row(int row) const
 {
     if (_history) {
         const HistoryIndex::Entry &entry = _history->entry(_ids[std::size_t(row)]);
-        return {entry.url, entry.title};
+        return {entry.url(), entry.title()};
     }
     return _rows[row];
 }

@@ -111,6 +111,7 @@ struct RecordStore::Preloaded
     bool blocked = false;
     FileSignature signature;
     RecordList records;
+    std::shared_ptr<RecordList> written_copy;
     std::shared_ptr<HistoryIndex> index;
 };
 
@@ -155,8 +156,10 @@ void RecordStore::preload()
             result->signature = FileSignature::of(path);
             result->records = load_record_file(path);
             result->blocked = record_file_blocked(path);
-            if (!result->blocked)
+            if (!result->blocked) {
+                result->written_copy = std::make_shared<RecordList>(result->records);
                 result->index = std::make_shared<HistoryIndex>(result->records);
+            }
             result->done = true;
         },
         [] {});
@@ -175,7 +178,7 @@ bool RecordStore::_adopt_preloaded()
     _index = std::move(result->index);
     ++_reloads;
     _loaded = true;
-    _written_copy = std::make_shared<RecordList>(_records);
+    _written_copy = std::move(result->written_copy);
     std::lock_guard lock(_state->mutex);
     _state->written = result->signature;
     _state->copies_ahead = false;

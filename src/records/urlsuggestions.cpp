@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace quorvel {
 
@@ -71,10 +72,14 @@ QList<UrlSuggestion> UrlSuggestions::suggest(const QString &typed, bool with_his
     for (const QString &word : words)
         folded_words.push_back(word.toUtf8().toStdString());
     const std::vector<char> hits = history.matching(folded_words);
+    std::unordered_set<std::string> offered_bytes;
+    for (const UrlSuggestion &bookmark : found)
+        offered_bytes.insert(bookmark.url.toStdString());
     std::vector<const HistoryIndex::Entry *> matches;
     for (int id = 0; id < history.entry_count(); ++id) {
         const HistoryIndex::Entry &entry = history.entry(id);
-        if (hits[std::size_t(id)] && !entry.url.isEmpty() && !offered.contains(entry.url))
+        if (hits[std::size_t(id)] && !entry.url_bytes->empty()
+            && !offered_bytes.count(*entry.url_bytes))
             matches.push_back(&entry);
     }
     const std::size_t wanted =
@@ -85,7 +90,7 @@ QList<UrlSuggestion> UrlSuggestions::suggest(const QString &typed, bool with_his
                           return sa != sb ? sa > sb : a->last_visit > b->last_visit;
                       });
     for (std::size_t i = 0; i < wanted; ++i)
-        found.append({matches[i]->url, matches[i]->title, false});
+        found.append({matches[i]->url(), matches[i]->title(), false});
     return found;
 }
 

@@ -27,7 +27,7 @@ QList<RecordRow> index_rows(const HistoryIndex &index)
 {
     QList<RecordRow> rows;
     for (const int id : index.newest_first())
-        rows.append({index.entry(id).url, index.entry(id).title});
+        rows.append({index.entry(id).url(), index.entry(id).title()});
     return rows;
 }
 
@@ -121,7 +121,7 @@ private slots:
                 QStringList found;
                 for (const int id : index->newest_first()) {
                     if (hits[std::size_t(id)])
-                        found.append(index->entry(id).url);
+                        found.append(index->entry(id).url());
                 }
                 QCOMPARE(found, matching_urls(index_rows(*index), typed));
             }
