@@ -100,6 +100,9 @@ void HistoryIndex::_set_text(Entry &entry, int id, const std::string &url)
     fold_utf8_for_search(entry.title_bytes, _texts);
     _texts += ' ';
     fold_utf8_for_search(url, _texts);
+    // A line feed in a title ends no text: it reads as the blank it is to a
+    // search, whose words hold neither.
+    std::replace(_texts.begin() + std::ptrdiff_t(entry.text_at), _texts.end(), '\n', ' ');
     _texts += '\n';
 }
 

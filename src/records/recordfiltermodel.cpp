@@ -49,7 +49,8 @@ RecordFilterModel::RecordFilterModel(RecordListModel *rows, QObject *parent)
     connect(_rows, &QAbstractItemModel::layoutChanged, this, start_over);
     connect(_rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &, const QModelIndex &) {
-                emit dataChanged(index(0), index(rowCount() - 1));
+                if (rowCount() > 0)
+                    emit dataChanged(index(0), index(rowCount() - 1));
             });
 }
 

@@ -139,7 +139,8 @@ private slots:
     {
         RecordList history;
         const QStringList titles = {"Café Central", "cafeteria menu", "CAFE RACER bikes",
-                                    "Garden café", "Linux news", "café", "Crème brûlée"};
+                                    "Garden café", "Linux news", "café", "Crème brûlée",
+                                    "Caf\u00e9\nmenu on two lines"};
         for (int i = 0; i < 40; ++i) {
             nlohmann::ordered_json record = nlohmann::ordered_json::object();
             record["url"] = "https://site" + std::to_string(i % 17) + ".example/";
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(shown_urls(shown), matching_urls(all, QString()));
 
         QList<RecordRow> left = all;
-        for (const QString &typed : {"c", "ca", "caf", "cafe", "cafe r", "creme", "", "SITE1 cafe"}) {
+        for (const QString &typed : {"c", "ca", "caf", "cafe", "cafe r", "creme", "menu", "menu lines", "", "SITE1 cafe"}) {
             shown.set_search_text(typed);
             QCOMPARE(shown_urls(shown), matching_urls(left, typed));
         }
