@@ -16,6 +16,7 @@
 #include "recordfiletext.h"
 #include "tempdatadir.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace quorvel;
@@ -130,6 +131,41 @@ private slots:
         const RecordList records = store.records();
         QCOMPARE(records, load_record_file(path));
         QCOMPARE(index_rows(*store.index()), history_rows(records));
+    }
+
+    // The read made while the window starts is taken only while the file is
+    // still the one it read.
+    void startupReadIsTakenOnlyWhileTheFileIsUnchanged_data()
+    {
+        QTest::addColumn<QString>("after_read");
+        QTest::newRow("unchanged") << "";
+        QTest::newRow("replaced") << "replaced";
+        QTest::newRow("written in place") << "in place";
+        QTest::newRow("deleted") << "deleted";
+    }
+    void startupReadIsTakenOnlyWhileTheFileIsUnchanged()
+    {
+        QFETCH(QString, after_read);
+        const QString path = data_locations().HISTORY_PATH;
+        write_file(path, history_json({{"https://read.example/", "Read"}}));
+        RecordStore &store = RecordStore::history();
+        store.preload();
+        RecordWriter::instance().wait_all();
+        const QByteArray later = history_json({{"https://later.example/1", "Later"},
+                                               {"https://later.example/2", "Later too"}});
+        if (after_read == "replaced")
+            QVERIFY(write_file_atomically(path, later));
+        else if (after_read == "in place")
+            write_file(path, later);
+        else if (after_read == "deleted")
+            QVERIFY(QFile::remove(path));
+
+        const RecordList on_disk = load_record_file(path);
+        QCOMPARE(index_rows(*store.index()), history_rows(on_disk));
+        QVERIFY(queue_history_entry("https://visit.example/", "Visit"));
+        QVERIFY(store.wait_written());
+        QCOMPARE(store.records(), load_record_file(path));
+        QCOMPARE(urls_of(store.records()).mid(0, int(on_disk.size())), urls_of(on_disk));
     }
 
     // Typing on (the search only narrows), starting over with other words,
