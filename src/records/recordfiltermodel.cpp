@@ -23,11 +23,12 @@ bool narrows(const std::vector<std::string> &before, const std::vector<std::stri
 } // namespace
 
 RecordFilterModel::RecordFilterModel(RecordListModel *rows, QObject *parent)
-    : QAbstractListModel(parent), _rows(rows)
+    : QAbstractListModel(parent), _rows(rows), _source_count(rows->rowCount())
 {
     connect(_rows, &QAbstractItemModel::modelAboutToBeReset, this,
             &RecordFilterModel::beginResetModel);
     connect(_rows, &QAbstractItemModel::modelReset, this, [this] {
+        _source_count = _rows->rowCount();
         if (!_all)
             _shown = _rows->matching_rows(_words, nullptr);
         endResetModel();
@@ -40,6 +41,7 @@ RecordFilterModel::RecordFilterModel(RecordListModel *rows, QObject *parent)
     // is followed by starting over too.
     const auto start_over = [this] {
         beginResetModel();
+        _source_count = _rows->rowCount();
         if (!_all)
             _shown = _rows->matching_rows(_words, nullptr);
         endResetModel();
@@ -72,14 +74,12 @@ void RecordFilterModel::set_search_text(const QString &typed)
 
 int RecordFilterModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid())
-        return 0;
-    return _all ? _rows->rowCount() : int(_shown.size());
+    return parent.isValid() ? 0 : _count();
 }
 
 QModelIndex RecordFilterModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())
+    if (parent.isValid() || column != 0 || row < 0 || row >= _count())
         return {};
     return createIndex(row, 0);
 }
@@ -112,6 +112,7 @@ void RecordFilterModel::_before_rows_removed(int first, int last)
 
 void RecordFilterModel::_after_rows_removed(int first, int last)
 {
+    _source_count -= last - first + 1;
     if (_all) {
         endRemoveRows();
         return;

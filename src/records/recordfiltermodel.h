@@ -32,7 +32,7 @@ public:
     int source_row(int row) const;
 
 private:
-    void _refilter(const std::vector<int> *candidates);
+    int _count() const { return _all ? _source_count : int(_shown.size()); }
     void _before_rows_removed(int first, int last);
     void _after_rows_removed(int first, int last);
 
@@ -40,6 +40,8 @@ private:
     std::vector<std::string> _words;
     bool _all = true; // no words: every row, without a list
     std::vector<int> _shown; // rows of _rows, ascending
+    // _rows->rowCount(), kept here: the view asks for it row by row.
+    int _source_count = 0;
     int _removing_first = 0;
     int _removing_last = -1;
 };
