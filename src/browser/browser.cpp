@@ -45,6 +45,9 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     this->block_promos = block_promos;
     this->profile = profile;
     this->enable_history = enable_history;
+    // A long history is read away from the window while it starts.
+    if (enable_history)
+        RecordStore::history().preload();
     _search = window_search(search_engine, custom_url, disable_ai, experience);
 
     _tabs = new QTabWidget;
@@ -64,9 +67,6 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
     _visits = new VisitRecorder(this);
-    // A long history is read away from the window while it starts.
-    if (enable_history)
-        RecordStore::history().preload();
     _printing = new PrintCommand(this);
 
     _build_toolbar();
