@@ -1,25 +1,33 @@
 // GUI-thread time of what the user does with history on files of 1,000,
-// 10,000 and 100,000 entries. The "CPU" column is the benchmark thread's own
-// CPU time: work handed to a background thread is not counted there, which
-// is the point, since only the GUI thread's time makes the window stall.
+// 10,000 and 100,000 entries, each through the code the window runs (the
+// side bar's own toggle and delete, the URL bar's suggestion step) and
+// including the view's reset and the paint that follows. The "CPU" column is
+// the benchmark thread's own CPU time: work handed to a background thread is
+// not counted there, which is the point, since only the GUI thread's time
+// makes the window stall. The "Time" column is wall time, which on a shared
+// machine also counts the time other programs had the processor.
 //   bench_records --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "historyfixture.h"
 
 #include "core/datalocations.h"
 #include "records/recordfiles.h"
-#include "records/historyrows.h"
 #include "records/recordfiltermodel.h"
+#include "records/recordlistmodel.h"
 #include "records/recordpanel.h"
-#include "records/recordrows.h"
+#include "records/recordsidebar.h"
 #include "records/recordstore.h"
 #include "records/recordwriter.h"
 #include "records/urlsuggestions.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QListView>
+#include <QSplitter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 using namespace quorvel;
 
@@ -28,167 +36,210 @@ namespace {
 // A fresh data folder holding a history of `entries`.
 struct HistoryFolder
 {
-    explicit HistoryFolder(int entries) : records(benchfixture::history(entries))
+    // `through_store`: written as a save by the browser, which also keeps
+    // the records in memory; otherwise only the file is there, as at a start.
+    explicit HistoryFolder(int entries, bool through_store = true)
+        : records(benchfixture::history(entries))
     {
         qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
         init_data_locations(dir.path());
-        _save_history(records);
+        if (through_store)
+            _save_history(records);
+        else
+            save_record_file(data_locations().HISTORY_PATH, records);
     }
     QTemporaryDir dir;
     RecordList records;
 };
 
+// The heap in use, in MB: what the process holds, unlike its resident
+// size, which keeps memory freed earlier.
+double heap_mb()
+{
+    return double(mallinfo2().uordblks) / (1024 * 1024);
+}
+
+// The window's side bar in a splitter, shown, as the window holds it.
+struct SideBar
+{
+    SideBar()
+    {
+        splitter.resize(1000, 700);
+        splitter.addWidget(new QWidget);
+        bar = new RecordSideBar(&splitter);
+        splitter.show();
+        QApplication::processEvents();
+    }
+    RecordPanel *panel() const { return bar->history_panel(); }
+    void toggle()
+    {
+        bar->_toggle_history_panel();
+        QApplication::processEvents(); // the view's layout and paint
+    }
+    QSplitter splitter;
+    RecordSideBar *bar = nullptr;
+};
+
+QString visit_url(int visit)
+{
+    return QStringLiteral("https://visit.example/page-%1").arg(visit);
+}
+
+// One visit as the window records it (the timer's step), on a history that
+// the panel or the URL bar has looked at, so its index is kept up to date.
 void BM_RecordVisit(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    RecordStore::history().records();
+    RecordStore::history().index();
     int visit = 0;
     for (auto _ : state) {
-        queue_history_entry(QStringLiteral("https://visit.example/page-%1").arg(++visit),
-                            QStringLiteral("A page visited – %1").arg(visit));
+        ++visit;
+        queue_history_entry(visit_url(visit), QStringLiteral("A page visited \u2013 %1").arg(visit));
     }
     RecordWriter::instance().wait_all();
 }
 
-double resident_mb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
-
-const QString HISTORY_TITLE = QStringLiteral("  Search History");
-const QString HISTORY_SEARCH = QStringLiteral("Search history\u2026");
-
+// Opening the history panel after visits made since it was last open.
 void BM_OpenHistoryPanel(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    RecordStore &history = RecordStore::history();
-    // As in the window, the rows were worked out when the panel was first
-    // opened; since then a visit was made.
-    HistoryRows rows;
-    rows.rows(history.records(), history.reloads());
-    double grown = 0;
+    SideBar side;
+    side.toggle();
+    side.toggle();
     int visit = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        queue_history_entry(QStringLiteral("https://visit.example/%1").arg(++visit), QStringLiteral("Visit"));
+        queue_history_entry(visit_url(++visit), QStringLiteral("Visit"));
         state.ResumeTiming();
-        const double before = resident_mb();
-        RecordPanel panel(HISTORY_TITLE, HISTORY_SEARCH);
-        panel.set_rows(rows.rows(history.records(), history.reloads()));
-        panel.show();
-        QApplication::processEvents();
-        grown = std::max(grown, resident_mb() - before);
+        side.toggle();
+        state.PauseTiming();
+        side.toggle();
+        state.ResumeTiming();
     }
-    state.counters["panel_MB"] = grown;
     RecordWriter::instance().wait_all();
 }
 
-// The first opening after the start: every record walked once.
+// The first opening after the start. The window has the file read and
+// indexed on the writer thread while it starts (RecordStore::preload), and
+// that is done here before timing.
 void BM_OpenHistoryPanelFirst(benchmark::State &state)
 {
-    HistoryFolder folder(int(state.range(0)));
-    RecordStore &history = RecordStore::history();
-    history.records();
     for (auto _ : state) {
-        HistoryRows rows;
-        RecordPanel panel(HISTORY_TITLE, HISTORY_SEARCH);
-        panel.set_rows(rows.rows(history.records(), history.reloads()));
-        panel.show();
-        QApplication::processEvents();
+        state.PauseTiming();
+        auto folder = std::make_unique<HistoryFolder>(int(state.range(0)), false);
+        RecordStore::history().preload();
+        RecordWriter::instance().wait_all();
+        auto side = std::make_unique<SideBar>();
+        state.ResumeTiming();
+        side->toggle();
+        state.PauseTiming();
+        side.reset();
+        folder.reset();
+        state.ResumeTiming();
     }
 }
 
+// The first opening with the records in memory but nothing else made from
+// them, which is also every opening after another program changed the
+// file. panel_MB is the heap it added: what the panel's rows cost.
+void BM_OpenHistoryPanelCold(benchmark::State &state)
+{
+    double grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<HistoryFolder>(int(state.range(0)));
+        RecordStore::history().records();
+        auto side = std::make_unique<SideBar>();
+        const double before = heap_mb();
+        state.ResumeTiming();
+        side->toggle();
+        state.PauseTiming();
+        grown = std::max(grown, heap_mb() - before);
+        side.reset();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["panel_MB"] = grown;
+}
+
+// The "✕" of a row with the panel open; addresses visited once and many
+// times alike.
 void BM_DeleteAddress(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    RecordPanel panel(HISTORY_TITLE, HISTORY_SEARCH);
-    panel.set_rows(history_rows(RecordStore::history().records()));
-    panel.show();
-    QApplication::processEvents();
+    SideBar side;
+    side.toggle();
     std::size_t next = 0;
     for (auto _ : state) {
-        const QString url = record_url(folder.records[next++ % folder.records.size()]);
-        RecordStore::history().remove_url(url);
-        panel.remove_rows_of(url);
+        const QString url = record_url(folder.records[(next += 7919) % folder.records.size()]);
+        emit side.panel()->delete_requested(url);
         QApplication::processEvents();
     }
     RecordWriter::instance().wait_all();
 }
 
-// The rows alone, without the view, to tell the two apart.
-void BM_HistoryRows(benchmark::State &state)
-{
-    HistoryFolder folder(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(history_rows(RecordStore::history().records()));
-}
-
-// One search-box change; the folded row texts are made on the first one,
-// before timing.
+// One search-box change, a new word each time, with the panel open.
 void BM_FilterPanel(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    RecordPanel panel(HISTORY_TITLE, HISTORY_SEARCH);
-    panel.set_rows(history_rows(RecordStore::history().records()));
-    panel.show();
-    panel.shown_rows()->set_search_text(QStringLiteral("warm"));
-    QApplication::processEvents();
+    SideBar side;
+    side.toggle();
     const QString words[] = {QStringLiteral("cafe"), QStringLiteral("news linux"),
                              QStringLiteral("garden")};
     int next = 0;
     for (auto _ : state) {
-        panel.shown_rows()->set_search_text(words[next++ % 3]);
+        side.panel()->shown_rows()->set_search_text(words[next++ % 3]);
         QApplication::processEvents();
     }
 }
 
-// One keystroke in the URL bar: the index caught up with the history
-// (nothing new here), then the search.
+// One keystroke in the URL bar, as the popup's step makes it.
 void BM_Suggestions(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
     UrlSuggestions suggestions;
     RecordStore &history = RecordStore::history();
-    suggestions.update_history(history.records(), history.reloads());
+    suggestions.use_history(history.index());
     const QString typed[] = {QStringLiteral("c"), QStringLiteral("ca"), QStringLiteral("caf"),
                              QStringLiteral("cafe"), QStringLiteral("cafe r")};
     int next = 0;
     for (auto _ : state) {
-        suggestions.update_history(history.records(), history.reloads());
+        suggestions.use_history(history.index());
         suggestions.update_bookmarks(RecordStore::bookmarks().records());
         benchmark::DoNotOptimize(suggestions.suggest(typed[next++ % 5], true));
     }
 }
 
-// Building the suggestion index, once per history read from disk.
-void BM_SuggestionIndex(benchmark::State &state)
+// Building the index of a history read from disk: once per start, on the
+// first opening of the panel or the first keystroke in the URL bar.
+void BM_HistoryIndex(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    for (auto _ : state) {
-        UrlSuggestions suggestions;
-        suggestions.update_history(RecordStore::history().records(), 1);
-    }
+    const RecordList &records = RecordStore::history().records();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HistoryIndex(records));
 }
 
 } // namespace
 
-BENCHMARK(BM_HistoryRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Suggestions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SuggestionIndex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordVisit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenHistoryPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenHistoryPanelFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenHistoryPanelFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenHistoryPanelCold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DeleteAddress)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPanel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Suggestions)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryIndex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note on every shown window says nothing here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && !message.contains(QLatin1String("propagateSizeHints")))
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

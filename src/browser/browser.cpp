@@ -12,6 +12,7 @@
 #include "browser/visitrecorder.h"
 #include "browser/windowsearch.h"
 #include "records/recordsidebar.h"
+#include "records/recordstore.h"
 
 #include <QAction>
 #include <QEvent>
@@ -42,6 +43,9 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     this->block_promos = block_promos;
     this->profile = profile;
     this->enable_history = enable_history;
+    // A long history is read away from the window while it starts.
+    if (enable_history)
+        RecordStore::history().preload();
     _search = window_search(search_engine, custom_url, disable_ai, experience);
 
     _tabs = new QTabWidget;

@@ -38,11 +38,9 @@ UrlSuggestionPopup::UrlSuggestionPopup(QLineEdit *url_bar, std::function<bool()>
 void UrlSuggestionPopup::_update()
 {
     const bool with_history = _history_allowed();
-    if (with_history) {
-        RecordStore &history = RecordStore::history();
-        const RecordList &records = history.records();
-        _suggestions.update_history(records, history.reloads());
-    }
+    // The store's index already holds every visit: nothing is read here.
+    if (with_history)
+        _suggestions.use_history(RecordStore::history().index());
     _suggestions.update_bookmarks(RecordStore::bookmarks().records());
     const QList<UrlSuggestion> found = _suggestions.suggest(_url_bar->text(), with_history);
 

@@ -102,8 +102,15 @@ void append_escaped(QByteArray &out, const std::string &text)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
+    // Runs of bytes that go out as they are (UTF-8 sequences included) are
+    // copied whole: a long history is mostly such runs.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(text.data() + run, qsizetype(i - run));
+        run = i + 1;
         switch (byte) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -113,16 +120,12 @@ void append_escaped(QByteArray &out, const std::string &text)
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xf];
-            } else {
-                // Everything else, UTF-8 sequences included, goes out as is.
-                out += ch;
-            }
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
         }
     }
+    out.append(text.data() + run, qsizetype(text.size() - run));
     out += '"';
 }
 

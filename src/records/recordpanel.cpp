@@ -66,8 +66,7 @@ RecordPanel::RecordPanel(const QString &title, const QString &search_placeholder
     });
 
     _rows = new RecordListModel(this);
-    _shown = new RecordFilterModel(this);
-    _shown->setSourceModel(_rows);
+    _shown = new RecordFilterModel(_rows, this);
 
     _list = new QListView(this);
     _list->setStyleSheet(QStringLiteral(
@@ -91,6 +90,11 @@ RecordPanel::RecordPanel(const QString &title, const QString &search_placeholder
 void RecordPanel::set_rows(QList<RecordRow> rows)
 {
     _rows->set_rows(std::move(rows));
+}
+
+void RecordPanel::set_history(std::shared_ptr<const HistoryIndex> history)
+{
+    _rows->set_history(std::move(history));
 }
 
 void RecordPanel::remove_rows_of(const QString &url)

@@ -4,9 +4,12 @@
 // what they do.
 #pragma once
 
+#include "records/historyindex.h"
 #include "records/recordrows.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -38,6 +41,8 @@ public:
 
     // Replaces every row.
     void set_rows(QList<RecordRow> rows);
+    // Replaces every row with one per address of the history, newest first.
+    void set_history(std::shared_ptr<const HistoryIndex> history);
     // Takes away the rows of one address, leaving the others where they are.
     void remove_rows_of(const QString &url);
 

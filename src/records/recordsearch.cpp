@@ -2,15 +2,18 @@
 
 #include <QHash>
 
+#include <unordered_map>
+
 namespace quorvel {
 
 namespace {
 
 // One character as the search sees it: decomposed, without its marks,
-// case-folded. Cached, since the same few accented letters come back.
+// case-folded. Cached, since the same few accented letters come back; one
+// cache per thread, as an index may be built away from the GUI thread.
 QString fold_character(QChar ch)
 {
-    static QHash<char16_t, QString> folded;
+    thread_local QHash<char16_t, QString> folded;
     const auto found = folded.constFind(ch.unicode());
     if (found != folded.cend())
         return *found;
@@ -26,7 +29,49 @@ QString fold_character(QChar ch)
     return kept;
 }
 
+// fold_character() as UTF-8 bytes.
+const std::string &fold_character_utf8(char16_t code)
+{
+    thread_local std::unordered_map<char16_t, std::string> folded;
+    const auto found = folded.find(code);
+    if (found != folded.end())
+        return found->second;
+    return folded.emplace(code, fold_character(QChar(code)).toUtf8().toStdString()).first->second;
+}
+
 } // namespace
+
+void fold_utf8_for_search(std::string_view text, std::string &out)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += lead >= 'A' && lead <= 'Z' ? char(lead + ('a' - 'A')) : char(lead);
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        if (length == 4 || i + length > text.size()) {
+            // Outside the basic plane: kept as it is, as fold_for_search does.
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        char16_t code = length == 2 ? char16_t(lead & 0x1f) : char16_t(lead & 0x0f);
+        for (std::size_t k = 1; k < length; ++k)
+            code = char16_t((code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f));
+        out += fold_character_utf8(code);
+        i += length;
+    }
+}
+
+std::vector<std::string> search_words_utf8(const QString &typed)
+{
+    std::vector<std::string> words;
+    for (const QString &word : search_words(typed))
+        words.push_back(word.toUtf8().toStdString());
+    return words;
+}
 
 QString fold_for_search(const QString &text)
 {

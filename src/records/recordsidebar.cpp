@@ -64,8 +64,7 @@ void RecordSideBar::_toggle_bookmarks_panel()
 
 void RecordSideBar::_refresh_history_panel()
 {
-    RecordStore &history = RecordStore::history();
-    _history_panel->set_rows(_history_rows.rows(history.records(), history.reloads()));
+    _history_panel->set_history(RecordStore::history().index());
 }
 
 void RecordSideBar::_refresh_bookmarks_panel()

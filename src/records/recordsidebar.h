@@ -6,8 +6,6 @@
 // is passed on for the window to show.
 #pragma once
 
-#include "records/historyrows.h"
-
 #include <QObject>
 
 class QSplitter;
@@ -46,7 +44,6 @@ private:
     void _confirm_delete_all_history();
     void _confirm_delete_all_bookmarks();
 
-    HistoryRows _history_rows;
     RecordPanel *_history_panel = nullptr;
     RecordPanel *_bookmarks_panel = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "records/recordstore.h"
 
 #include "core/datalocations.h"
+#include "records/recordfileevents.h"
 #include "records/recordwriter.h"
 
 #include <QFile>
@@ -72,6 +73,13 @@ bool shown_under(const ordered_json &record, const std::string &url)
     return it->get_ref<const std::string &>() == url;
 }
 
+const std::string &shown_url(const ordered_json &record)
+{
+    static const std::string none;
+    const auto it = record.find("url");
+    return it != record.end() && it->is_string() ? it->get_ref<const std::string &>() : none;
+}
+
 void remove_shown_under(RecordList &records, const std::string &url)
 {
     records.erase(std::remove_if(records.begin(), records.end(),
@@ -93,6 +101,18 @@ struct RecordStore::FileState
     // are read from the file again rather than written later behind the
     // user's back (who was told the change was not saved).
     bool copies_ahead = false;
+};
+
+// What the writer thread read for preload(); the GUI thread looks at it only
+// once the writer has nothing queued for the file, which orders the two.
+struct RecordStore::Preloaded
+{
+    bool done = false;
+    bool blocked = false;
+    FileSignature signature;
+    RecordList records;
+    std::shared_ptr<RecordList> written_copy;
+    std::shared_ptr<HistoryIndex> index;
 };
 
 RecordStore &RecordStore::at(const QString &path)
@@ -120,8 +140,55 @@ RecordStore::RecordStore(const QString &path) : _path(path), _state(std::make_sh
 {
 }
 
+void RecordStore::preload()
+{
+    if (_loaded || _preloaded)
+        return;
+    // Made here, so that it belongs to this thread when the read reports
+    // trouble from the other.
+    RecordFileEvents::instance();
+    auto result = std::make_shared<Preloaded>();
+    _preloaded = result;
+    const QString path = _path;
+    RecordWriter::instance().enqueue(
+        path,
+        [result, path] {
+            result->signature = FileSignature::of(path);
+            result->records = load_record_file(path);
+            result->blocked = record_file_blocked(path);
+            if (!result->blocked) {
+                result->written_copy = std::make_shared<RecordList>(result->records);
+                result->index = std::make_shared<HistoryIndex>(result->records);
+            }
+            result->done = true;
+        },
+        [] {});
+}
+
+bool RecordStore::_adopt_preloaded()
+{
+    const std::shared_ptr<Preloaded> result = std::move(_preloaded);
+    RecordWriter::instance().wait_for(_path);
+    // A read that was dropped, met trouble, or is older than the file is
+    // not trusted: the file is read here as it always was.
+    if (!result->done || result->blocked || FileSignature::of(_path) != result->signature)
+        return false;
+    _records = std::move(result->records);
+    _removed_before.clear();
+    _index = std::move(result->index);
+    ++_reloads;
+    _loaded = true;
+    _written_copy = std::move(result->written_copy);
+    std::lock_guard lock(_state->mutex);
+    _state->written = result->signature;
+    _state->copies_ahead = false;
+    return true;
+}
+
 void RecordStore::_refresh()
 {
+    if (!_loaded && _preloaded && _adopt_preloaded())
+        return;
     // While a write is queued, the file is older than this copy by design.
     if (_loaded && RecordWriter::instance().busy(_path))
         return;
@@ -132,6 +199,8 @@ void RecordStore::_refresh()
             return;
     }
     _records = load_record_file(_path);
+    _removed_before.clear();
+    _index.reset();
     ++_reloads;
     // A file that is there but could not be read is read again next time,
     // as it was before this copy existed: it may become readable.
@@ -147,7 +216,39 @@ void RecordStore::_refresh()
 const RecordList &RecordStore::records()
 {
     _refresh();
+    _apply_removals();
     return _records;
+}
+
+void RecordStore::_apply_removals()
+{
+    if (_removed_before.empty())
+        return;
+    std::size_t kept = 0;
+    for (std::size_t place = 0; place < _records.size(); ++place) {
+        const ordered_json &record = _records[place];
+        if (record.is_object()) {
+            const auto removed = _removed_before.find(shown_url(record));
+            if (removed != _removed_before.end() && place < removed->second)
+                continue;
+        }
+        if (kept != place)
+            _records[kept] = std::move(_records[place]);
+        ++kept;
+    }
+    _records.resize(kept);
+    _removed_before.clear();
+    ++_reloads;
+}
+
+std::shared_ptr<const HistoryIndex> RecordStore::index()
+{
+    _refresh();
+    if (!_index) {
+        _apply_removals();
+        _index = std::make_shared<HistoryIndex>(_records);
+    }
+    return _index;
 }
 
 void RecordStore::_queue_write(std::function<void(RecordList &)> change)
@@ -174,6 +275,8 @@ bool RecordStore::append(ordered_json record)
     if (!_loaded)
         return false;
     _records.push_back(record);
+    if (_index)
+        _index->append(record);
     _queue_write([record = std::move(record)](RecordList &copy) { copy.push_back(record); });
     return true;
 }
@@ -184,23 +287,29 @@ bool RecordStore::remove_url(const QString &url)
     if (!_loaded)
         return false;
     const std::string text = url.toStdString();
-    remove_shown_under(_records, text);
-    ++_reloads;
+    _removed_before[text] = _records.size();
+    if (_index)
+        _index->remove_url(text);
     _queue_write([text](RecordList &copy) { remove_shown_under(copy, text); });
     return true;
 }
 
 bool RecordStore::replace(const RecordList &records)
 {
+    _preloaded.reset();
     // The whole new list supersedes whatever changes are still queued.
     RecordWriter::instance().drop(_path);
     const bool written = save_record_file(_path, records);
     if (!written) {
         _loaded = false; // read the file again, whatever it now holds
+        _removed_before.clear();
+        _index.reset();
         ++_reloads;
         return false;
     }
     _records = records;
+    _removed_before.clear();
+    _index.reset();
     ++_reloads;
     _written_copy = std::make_shared<RecordList>(_records);
     _loaded = true;

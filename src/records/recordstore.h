@@ -10,11 +10,13 @@
 // saves at once and says whether it worked.
 #pragma once
 
+#include "records/historyindex.h"
 #include "records/recordfiles.h"
 
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 
 namespace quorvel {
 
@@ -34,8 +36,16 @@ public:
     // Both return false when the file could not be read, so nothing was
     // changed; the write itself happens later, in the background.
     bool append(nlohmann::ordered_json record);
-    // Removes every record that a panel row shows under `url`.
+    // Removes every record that a panel row shows under `url`. The list
+    // itself is walked only when it is next asked for (records()): the
+    // index and the writer's copy take the change at once.
     bool remove_url(const QString &url);
+
+    // The records by address (see HistoryIndex), made on first use and from
+    // then on kept up to date with every change made here. A list read
+    // afresh gets a new index; whoever still holds the old one keeps a
+    // snapshot of the list as it was.
+    std::shared_ptr<const HistoryIndex> index();
 
     // Saves `records` as the whole file before returning; false when it was
     // not written.
@@ -45,21 +55,36 @@ public:
     // at its end, so that an index of it knows when to start over.
     quint64 reloads() const { return _reloads; }
 
+    // Reads the file and makes its index on the writer thread, so that the
+    // first visit, the first opening of the panel and the first keystroke
+    // in the URL bar find them ready. Anything that needs the records
+    // before then waits for the read, as it would have read the file
+    // itself; a file changed since the read is read again.
+    void preload();
+
     // Waits until everything queued for this file is on disk and says
     // whether the last write worked.
     bool wait_written();
 
     struct FileState;
+    struct Preloaded;
 
 private:
     explicit RecordStore(const QString &path);
     void _refresh();
+    bool _adopt_preloaded();
     void _queue_write(std::function<void(RecordList &)> change);
+    void _apply_removals();
 
     QString _path;
     RecordList _records;
     bool _loaded = false;
     quint64 _reloads = 0;
+    // Addresses deleted but still in _records: each removes the records
+    // before the place it holds (later ones are visits made since).
+    std::unordered_map<std::string, std::size_t> _removed_before;
+    std::shared_ptr<HistoryIndex> _index;
+    std::shared_ptr<Preloaded> _preloaded;
     // The writer thread's own copy of the records, changed in the same order
     // as _records; a new one after every read or whole save.
     std::shared_ptr<RecordList> _written_copy;

@@ -46,7 +46,14 @@ void RecordWriter::enqueue(const QString &path, std::function<void()> change,
             if (QCoreApplication::instance())
                 qAddPostRoutine(write_everything_queued);
         }
-        _queue.push_back({path, std::move(change), std::move(write)});
+        if (!_queue.empty() && _queue.back().path == path) {
+            _queue.back().changes.push_back(std::move(change));
+            _queue.back().write = std::move(write);
+        } else {
+            Job job{path, {}, std::move(write)};
+            job.changes.push_back(std::move(change));
+            _queue.push_back(std::move(job));
+        }
     }
     _changed.notify_all();
 }
@@ -104,7 +111,8 @@ void RecordWriter::_run()
         _running = true;
         _running_path = job.path;
         lock.unlock();
-        job.change();
+        for (const auto &change : job.changes)
+            change();
         lock.lock();
         const bool more_for_path = std::any_of(
             _queue.begin(), _queue.end(), [&job](const Job &next) { return next.path == job.path; });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quorvel {
 
@@ -43,7 +44,9 @@ private:
     struct Job
     {
         QString path;
-        std::function<void()> change;
+        // Changes queued one after another for the same file wait as one
+        // job, so the queue stays short however fast they come.
+        std::vector<std::function<void()>> changes;
         std::function<void()> write;
     };
 

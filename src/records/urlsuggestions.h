@@ -3,18 +3,18 @@
 // then history addresses ranked by how often and how recently they were
 // visited. Pure logic on record lists; the window only shows the result.
 //
-// The history side is an index of one entry per address, brought up to date
-// from the record list before each search: appended visits are added one by
-// one, any other change rebuilds it.
+// The history side is an index of one entry per address (HistoryIndex):
+// the history store's own, kept up to date with every visit, or one brought
+// up to date from a record list before each search.
 #pragma once
 
+#include "records/historyindex.h"
 #include "records/recordfiles.h"
 
 #include <QList>
 #include <QString>
 
-#include <string>
-#include <unordered_map>
+#include <memory>
 
 namespace quorvel {
 
@@ -39,6 +39,8 @@ public:
     // `history_reloads` counts the times the history list was replaced or
     // shortened rather than appended to (RecordStore::reloads()).
     void update_history(const RecordList &history, quint64 history_reloads);
+    // Searches `history` (RecordStore::index()) instead.
+    void use_history(std::shared_ptr<const HistoryIndex> history);
     void update_bookmarks(const RecordList &bookmarks);
 
     // Bookmarks always; history only when `with_history` (never for a
@@ -46,21 +48,16 @@ public:
     QList<UrlSuggestion> suggest(const QString &typed, bool with_history) const;
 
 private:
-    struct Entry
+    struct Bookmark
     {
         QString url;
         QString title;
         QString folded;
-        int visits = 0;
-        qsizetype last_visit = 0; // position in the list of the newest visit
-        std::string title_bytes;  // the title as the file has it
     };
 
-    QList<Entry> _bookmarks;
-    QList<Entry> _history;
-    std::unordered_map<std::string, qsizetype> _history_by_url;
-    qsizetype _history_seen = 0;
-    quint64 _history_reloads = ~quint64(0);
+    QList<Bookmark> _bookmarks;
+    std::shared_ptr<const HistoryIndex> _history;
+    std::shared_ptr<HistoryIndex> _own_history; // for update_history()
 };
 
 } // namespace quorvel
