@@ -153,9 +153,10 @@ void Browser::_build_commands()
     _url_bar = new QLineEdit;
     _url_bar->setPlaceholderText(QString::fromUtf8("Enter URL\u2026"));
     connect(_url_bar, &QLineEdit::returnPressed, this, &Browser::navigate_to_url);
+    // With history switched off the history file is not read at all.
     new UrlSuggestionPopup(_url_bar, [this] {
         const BrowserTab *tab = current_view();
-        return tab && !tab->_is_private;
+        return enable_history && tab && !tab->_is_private;
     });
     toolbar->insertWidget(new_tab, _url_bar); // between Home and New Tab
     _commands->set_zoom_label(zoom_label);

@@ -46,7 +46,7 @@ class TestUrlSuggestionPopup : public QObject
     // A window with a visited café page, a bookmarked menu page and a page
     // visited often, a page with a longer address; the URL bar focused and
     // empty.
-    bool make_browser()
+    bool make_browser(bool enable_history = true)
     {
         write_file(data_locations().HISTORY_PATH,
                    history_json({{url("/often"), "Often"}, {url("/cafe"), "Caf\u00e9 de Flore"},
@@ -54,7 +54,7 @@ class TestUrlSuggestionPopup : public QObject
         write_file(data_locations().BOOKMARKS_PATH, history_json({{url("/menu"), "Caf\u00e9 menu"}}));
         _browser = std::make_unique<Browser>(
             QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
-            url("/search?q={}"), _profile.get(), true);
+            url("/search?q={}"), _profile.get(), enable_history);
         _browser->show();
         if (!QTest::qWaitForWindowExposed(_browser.get()))
             return false;
@@ -131,6 +131,14 @@ private slots:
         _browser->_add_private_tab();
         _browser->url_bar()->setFocus();
         _browser->url_bar()->clear();
+        QTest::keyClicks(_browser->url_bar(), "caf");
+        QTRY_VERIFY(popup()->isVisible());
+        QCOMPARE(shown(), QStringList{url("/menu")});
+    }
+
+    void historySwitchedOffGivesNoHistory()
+    {
+        QVERIFY(make_browser(/*enable_history=*/false));
         QTest::keyClicks(_browser->url_bar(), "caf");
         QTRY_VERIFY(popup()->isVisible());
         QCOMPARE(shown(), QStringList{url("/menu")});
