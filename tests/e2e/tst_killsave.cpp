@@ -126,7 +126,9 @@ private slots:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         writer.setProcessEnvironment(environment);
         writer.start(QStringLiteral(QUORVEL_SAVEWRITER), {QStringLiteral("--visit-and-quit")});
-        QVERIFY(writer.waitForFinished(60000));
+        // Generous: the sanitizer build reads and writes the large file many
+        // times slower, and on a busy machine took over a minute.
+        QVERIFY(writer.waitForFinished(300000));
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(writer.exitCode(), 0);
 
