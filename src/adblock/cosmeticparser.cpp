@@ -2,6 +2,7 @@
 #include "adblock/cosmeticparser.h"
 
 #include "adblock/hashing.h"
+#include "adblock/listtext.h"
 #include "adblock/url.h"
 
 #include <algorithm>
@@ -13,21 +14,6 @@ namespace adblock {
 namespace {
 
 constexpr std::uint16_t MAX_LIST_ENTRIES = 0xffff;
-
-std::string_view trim(std::string_view s)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
 
 // Pseudo-classes that only a script can evaluate (or that change an
 // element rather than hide it); a style sheet holding one would be

@@ -14,11 +14,9 @@
 #include "tempdatadir.h"
 #include "webtest.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -70,17 +68,6 @@ const QByteArray TYPES_PAGE =
     "navigator.sendBeacon('/t/ping/a', 'x'); navigator.sendBeacon('/u/ping/a', 'x');</script>"
     "</body></html>";
 
-QByteArray png_bytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Resources on 127.0.0.1 whatever host the page itself came from.
 QByteArray page_html(quint16 port)
 {
@@ -110,9 +97,7 @@ private slots:
         QVERIFY(_data.isValid());
         QVERIFY(_server.listen());
         _server.route("/page.html", page_html(_server.port()));
-        LoopbackServer::Response image;
-        image.content_type = "image/png";
-        image.body = png_bytes();
+        const LoopbackServer::Response image = LoopbackServer::png_image();
         _server.route("*", image);
         for (const QByteArray path : {"/scripts/app.js", "/banner-ads/track.js", "/same/a.js",
                                       "/kept-on/a.js"}) {

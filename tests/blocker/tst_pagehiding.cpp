@@ -13,8 +13,6 @@
 #include "tempdatadir.h"
 #include "webtest.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -49,17 +47,6 @@ const QByteArray PAGE =
     "<img id='banner' src='/banner-ads/a.png'>"
     "</body></html>";
 
-QByteArray png_bytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 class TestPageHiding : public QObject
@@ -71,9 +58,7 @@ private slots:
         QVERIFY(_data.isValid());
         QVERIFY(_server.listen());
         _server.route("/page.html", PAGE);
-        LoopbackServer::Response image;
-        image.content_type = "image/png";
-        image.body = png_bytes();
+        const LoopbackServer::Response image = LoopbackServer::png_image();
         _server.route("/banner-ads/a.png", image);
         LoopbackServer::Response list;
         list.content_type = "text/plain";

@@ -1,5 +1,7 @@
 #include "loopbackserver.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -17,6 +19,18 @@ bool LoopbackServer::listen(quint16 port)
 QUrl LoopbackServer::url(const QString &path_and_query) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path_and_query));
+}
+
+LoopbackServer::Response LoopbackServer::png_image()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    Response response;
+    response.content_type = "image/png";
+    QBuffer buffer(&response.body);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return response;
 }
 
 void LoopbackServer::route(const QByteArray &path, const Response &response)

@@ -46,6 +46,8 @@ public:
     // Path without query; "*" answers every path not routed otherwise.
     void route(const QByteArray &path, const Response &response);
     void route(const QByteArray &path, const QByteArray &html);
+    // A small real image (a PNG the web engine decodes and lays out).
+    static Response png_image();
 
     const QList<Request> &requests() const { return _requests; }
     int requestCount(const QByteArray &path) const;
