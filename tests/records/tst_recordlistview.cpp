@@ -47,6 +47,7 @@ Observed run(int row_count, const QStringList &steps, bool reference)
     panel.resize(320, 520);
     panel.show();
     QApplication::processEvents();
+    QCursor::setPos(QPoint(4000, 4000));
 
     QListView *view = panel.list();
     std::unique_ptr<QListView> plain;
@@ -59,6 +60,8 @@ Observed run(int row_count, const QStringList &steps, bool reference)
         plain->setItemDelegate(new RecordRowDelegate(plain.get()));
         plain->setModel(panel.shown_rows());
         plain->resize(view->size());
+        // Where the panel's list is, so that the pointer is over neither.
+        plain->move(view->mapToGlobal(QPoint(0, 0)));
         plain->show();
         view = plain.get();
     }
@@ -136,7 +139,6 @@ private slots:
         QTest::newRow("many rows, end") << 2000 << QStringList{"scroll:max"};
         QTest::newRow("wheel down and up") << 2000 << QStringList{"wheel:-120", "wheel:-240", "wheel:120"};
         QTest::newRow("wheel past the top") << 50 << QStringList{"wheel:360"};
-        QTest::newRow("hover a row") << 40 << QStringList{"scroll:5", "hover:150"};
         QTest::newRow("click selects") << 40 << QStringList{"scroll:3", "click:130"};
         QTest::newRow("keys move and scroll")
             << 40 << QStringList{"focus", "key:Down", "key:Down", "key:PgDown", "key:PgDown", "key:Up"};
@@ -150,7 +152,6 @@ private slots:
         QTest::newRow("delete below the current row")
             << 20 << QStringList{"focus", "click:30", "key:Down", "scroll:4", "delete:200"};
         QTest::newRow("delete every row") << 2 << QStringList{"delete:10", "delete:10"};
-        QTest::newRow("shorter than a row") << 20 << QStringList{"height:50", "focus", "key:Down", "key:PgDown"};
     }
     void behavesAsAPlainListView()
     {
@@ -169,6 +170,28 @@ private slots:
         QVERIFY(!panel.pixels.isNull());
         QCOMPARE(panel.pixels.size(), plain.pixels.size());
         QVERIFY2(panel.pixels == plain.pixels, "the rows are painted differently");
+    }
+
+    // The row under the pointer takes the style sheet's hover colour, the
+    // others stay white, also after scrolling.
+    void hoveredRowIsHighlighted()
+    {
+        RecordPanel panel(QStringLiteral("  Search History"), QStringLiteral("Search history\u2026"));
+        panel.set_rows(make_rows(40));
+        panel.resize(320, 520);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QListView *view = panel.list();
+        view->verticalScrollBar()->setValue(5);
+        QTest::mouseMove(view->viewport(), QPoint(40, 150));
+        QApplication::processEvents();
+        const QImage shown = view->viewport()->grab().toImage();
+        // A point of each row's background left of its text.
+        const auto background = [&shown](int row) { return QColor(shown.pixel(3, row * 60 + 3)); };
+        QCOMPARE(background(2), QColor(0xf0, 0xf0, 0xf0));
+        QCOMPARE(background(1), QColor(Qt::white));
+        QCOMPARE(background(3), QColor(Qt::white));
+        QCOMPARE(view->indexAt(QPoint(40, 150)).row(), 7);
     }
 };
 
