@@ -2,6 +2,7 @@
 
 #include "records/recordfiltermodel.h"
 #include "records/recordlistmodel.h"
+#include "records/recordlistview.h"
 #include "records/recordrowdelegate.h"
 
 #include <QKeyEvent>
@@ -68,7 +69,7 @@ RecordPanel::RecordPanel(const QString &title, const QString &search_placeholder
     _rows = new RecordListModel(this);
     _shown = new RecordFilterModel(_rows, this);
 
-    _list = new QListView(this);
+    _list = new RecordListView(QSize(RecordRowDelegate::ROW_WIDTH, RecordRowDelegate::ROW_HEIGHT), this);
     _list->setStyleSheet(QStringLiteral(
         "QListView { border: none; font-size: 13px; }"
         "QListView::item { padding: 8px 10px; border-bottom: 1px solid #e0e0e0; }"
