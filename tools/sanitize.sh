@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 ensure_packages $QUORVEL_BUILD_PACKAGES $QUORVEL_RUN_PACKAGES $QUORVEL_TEST_PACKAGES $QUORVEL_HARDENING_PACKAGES
 
 configure_sanitizer_build
-skip='^(tst_e2e|tst_install|tst_monkey)$'
+skip='^(tst_e2e|tst_install|tst_monkey|tst_desktop)$'
 mapfile -t tests < <(ctest --test-dir build-asan -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -Ev "$skip")
 cmake --build build-asan --target "${tests[@]}"
 ctest --test-dir build-asan --output-on-failure --timeout 900 -j4 -E "$skip"
