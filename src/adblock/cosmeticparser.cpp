@@ -13,8 +13,6 @@ namespace adblock {
 
 namespace {
 
-constexpr std::uint16_t MAX_LIST_ENTRIES = 0xffff;
-
 // Pseudo-classes that only a script can evaluate (or that change an
 // element rather than hide it); a style sheet holding one would be
 // dropped whole by the web engine, and the rule means something else

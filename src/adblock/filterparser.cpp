@@ -14,8 +14,6 @@ namespace adblock {
 
 namespace {
 
-constexpr std::uint16_t MAX_LIST_ENTRIES = 0xffff;
-
 // Element hiding ("##", "#@#"), procedural and CSS-injection rules ("#?#",
 // "#$#", "#@$?#", ...), scriptlets ("#%#") and HTML filters ("$$", "$@$").
 // When the line is none of these, last_dollar is where its last "$" is (or

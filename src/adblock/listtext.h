@@ -2,10 +2,15 @@
 // and element-hiding lines.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace adblock {
+
+// The most hosts one list of a rule (a "domain=" option, the hosts before
+// "##") may name: a rule stores its list's length in 16 bits.
+inline constexpr std::uint16_t MAX_LIST_ENTRIES = 0xffff;
 
 // Without the blanks a list's line may carry at either end.
 inline std::string_view trim(std::string_view s)

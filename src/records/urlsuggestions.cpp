@@ -68,10 +68,7 @@ QList<UrlSuggestion> UrlSuggestions::suggest(const QString &typed, bool with_his
     const auto score = [span](const HistoryIndex::Entry &entry) {
         return entry.visits * (1.0 + 2.0 * double(entry.last_visit) / span);
     };
-    std::vector<std::string> folded_words;
-    for (const QString &word : words)
-        folded_words.push_back(word.toUtf8().toStdString());
-    const std::vector<char> hits = history.matching(folded_words);
+    const std::vector<char> hits = history.matching(search_words_utf8(typed));
     std::unordered_set<std::string> offered_bytes;
     for (const UrlSuggestion &bookmark : found)
         offered_bytes.insert(bookmark.url.toStdString());

@@ -3,7 +3,7 @@
 // never trust themselves over a file someone else has changed.
 #include "core/datalocations.h"
 #include "core/userfiles.h"
-#include "records/historyrows.h"
+#include "records/historyindex.h"
 #include "records/recordfiles.h"
 #include "records/recordrows.h"
 #include "records/recordstore.h"
@@ -167,16 +167,24 @@ private slots:
         for (const char *text : {"{\"url\": \"https://a.example/\", \"title\": \"A\"}", "\"a note\"",
                                  "{\"title\": \"no address\"}", "{\"url\": \"https://b.example/\"}"})
             history.push_back(ordered_json::parse(text));
-        HistoryRows rows;
-        QCOMPARE(rows.rows(history, 1), history_rows(history));
+        HistoryIndex index;
+        // The panel's rows, as the index gives them after following the list.
+        const auto rows_after = [&](quint64 reloads) {
+            index.follow(history, reloads);
+            QList<RecordRow> rows;
+            for (const int id : index.newest_first())
+                rows.append({index.entry(id).url(), index.entry(id).title()});
+            return rows;
+        };
+        QCOMPARE(rows_after(1), history_rows(history));
         for (const char *text : {"{\"url\": \"https://a.example/\", \"title\": \"A again\"}",
                                  "{\"url\": \"https://c.example/\", \"title\": \"C\"}",
                                  "{\"url\": 5, \"title\": \"odd address\"}"}) {
             history.push_back(ordered_json::parse(text));
-            QCOMPARE(rows.rows(history, 1), history_rows(history));
+            QCOMPARE(rows_after(1), history_rows(history));
         }
         history.erase(history.begin());
-        QCOMPARE(rows.rows(history, 2), history_rows(history));
+        QCOMPARE(rows_after(2), history_rows(history));
     }
 
     // A reset deletes the files right after stopping saves: a visit still
