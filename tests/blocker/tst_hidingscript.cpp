@@ -126,15 +126,15 @@ private slots:
         page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
         for (const QString &id : hidden)
-            QCOMPARE(display_of(&page, id), QStringLiteral("none"));
+            QCOMPARE(webtest::display_of(&page, id), QStringLiteral("none"));
         for (const QString &id : shown)
-            QCOMPARE(display_of(&page, id), QStringLiteral("block"));
+            QCOMPARE(webtest::display_of(&page, id), QStringLiteral("block"));
 
         // Added after the load, by the page itself.
         webtest::run_js(&page, QStringLiteral(
             "const late = document.createElement('div'); late.id = 'late';"
             "late.className = 'ad-banner'; document.body.appendChild(late); true"));
-        QCOMPARE(display_of(&page, QStringLiteral("late")), QStringLiteral("none"));
+        QCOMPARE(webtest::display_of(&page, QStringLiteral("late")), QStringLiteral("none"));
     }
 
     // The style is in place before the page's own scripts run: a script in
@@ -170,9 +170,9 @@ private slots:
         page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
 
-        QTRY_COMPARE(display_of(&page, QStringLiteral("generic")), QStringLiteral("none"));
-        QTRY_COMPARE(display_of(&page, QStringLiteral("keyed-by-id")), QStringLiteral("none"));
-        QCOMPARE(display_of(&page, QStringLiteral("kept")), QStringLiteral("block"));
+        QTRY_COMPARE(webtest::display_of(&page, QStringLiteral("generic")), QStringLiteral("none"));
+        QTRY_COMPARE(webtest::display_of(&page, QStringLiteral("keyed-by-id")), QStringLiteral("none"));
+        QCOMPARE(webtest::display_of(&page, QStringLiteral("kept")), QStringLiteral("block"));
         QVERIFY(rules.asked.contains(QStringLiteral(".ad-banner")));
         QVERIFY(rules.asked.contains(QStringLiteral("#plain")));
         QVERIFY(!rules.asked.contains(QStringLiteral(".absent")));
@@ -180,7 +180,7 @@ private slots:
         webtest::run_js(&page, QStringLiteral(
             "const late = document.createElement('div'); late.id = 'late';"
             "document.body.appendChild(late); late.className = 'late-ad'; true"));
-        QTRY_COMPARE(display_of(&page, QStringLiteral("late")), QStringLiteral("none"));
+        QTRY_COMPARE(webtest::display_of(&page, QStringLiteral("late")), QStringLiteral("none"));
         // Each name is sent once.
         QCOMPARE(rules.asked.count(QStringLiteral(".late-ad")), 1);
         QCOMPARE(rules.asked.count(QStringLiteral(".ad-banner")), 1);
@@ -231,7 +231,7 @@ private slots:
                      QStringLiteral("none"));
         QCOMPARE(webtest::run_js(&page, QStringLiteral("window.report.top_rule")).toString(),
                  QStringLiteral("block"));
-        QCOMPARE(display_of(&page, QStringLiteral("top-ad")), QStringLiteral("block"));
+        QCOMPARE(webtest::display_of(&page, QStringLiteral("top-ad")), QStringLiteral("block"));
         // The main page asked for no keyed names: generic rules are off there.
         QVERIFY(!rules.asked.contains(QStringLiteral("#top-ad")));
     }
@@ -250,8 +250,8 @@ private slots:
         page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
         QTest::qWait(300);
-        QCOMPARE(display_of(&page, QStringLiteral("plain")), QStringLiteral("block"));
-        QCOMPARE(display_of(&page, QStringLiteral("generic")), QStringLiteral("block"));
+        QCOMPARE(webtest::display_of(&page, QStringLiteral("plain")), QStringLiteral("block"));
+        QCOMPARE(webtest::display_of(&page, QStringLiteral("generic")), QStringLiteral("block"));
         QVERIFY(rules.asked.isEmpty());
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/framed.html"))));
         QVERIFY(webtest::wait_for_js(&page, QStringLiteral("window.report !== null")));
@@ -262,17 +262,10 @@ private slots:
         // Blocked again: hidden from the next load on.
         QVERIFY(allowlist.set_allowed(QStringLiteral("127.0.0.1"), false));
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
-        QCOMPARE(display_of(&page, QStringLiteral("plain")), QStringLiteral("none"));
+        QCOMPARE(webtest::display_of(&page, QStringLiteral("plain")), QStringLiteral("none"));
     }
 
 private:
-    static QString display_of(QWebEnginePage *page, const QString &id)
-    {
-        return webtest::run_js(page, QStringLiteral("getComputedStyle(document.getElementById('%1')).display")
-                                         .arg(id))
-            .toString();
-    }
-
     TempDataDir _data;
     LoopbackServer _server;
     QWebEngineProfile *_profile = nullptr;

@@ -99,9 +99,9 @@ private slots:
         BrowserTab tab(TabSettings{}, _profile);
         QVERIFY(webtest::load(tab.page(), page_url(host)));
         for (const QString &id : hidden)
-            QTRY_COMPARE(display_of(tab.page(), id), QStringLiteral("none"));
+            QTRY_COMPARE(webtest::display_of(tab.page(), id), QStringLiteral("none"));
         for (const QString &id : shown)
-            QCOMPARE(display_of(tab.page(), id), QStringLiteral("block"));
+            QCOMPARE(webtest::display_of(tab.page(), id), QStringLiteral("block"));
     }
 
     // Elements the page adds after its load are hidden too, by generic
@@ -114,8 +114,8 @@ private slots:
             "for (const [id, name] of [['late', 'generic-ad'], ['late-other', 'other-generic-ad']]) {"
             "  const late = document.createElement('div'); late.id = id; late.className = name;"
             "  document.body.appendChild(late); } true"));
-        QTRY_COMPARE(display_of(tab.page(), QStringLiteral("late")), QStringLiteral("none"));
-        QTRY_COMPARE(display_of(tab.page(), QStringLiteral("late-other")), QStringLiteral("none"));
+        QTRY_COMPARE(webtest::display_of(tab.page(), QStringLiteral("late")), QStringLiteral("none"));
+        QTRY_COMPARE(webtest::display_of(tab.page(), QStringLiteral("late-other")), QStringLiteral("none"));
     }
 
     // On an allowed site nothing is blocked and nothing hidden; private
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-a.localhost"))));
         QTest::qWait(300);
         for (const QString &id : {"host", "plain", "generic", "slot"})
-            QCOMPARE(display_of(tab.page(), id), QStringLiteral("block"));
+            QCOMPARE(webtest::display_of(tab.page(), id), QStringLiteral("block"));
         QVERIFY(webtest::wait_for_js(tab.page(), QStringLiteral("document.getElementById('banner').complete")));
         QVERIFY(webtest::run_js(tab.page(), QStringLiteral("document.getElementById('banner').naturalWidth")).toInt() > 0);
         if (!is_private)
@@ -152,13 +152,6 @@ private:
         QUrl url = _server.url(QStringLiteral("/page.html"));
         url.setHost(host);
         return url;
-    }
-
-    static QString display_of(QWebEnginePage *page, const QString &id)
-    {
-        return webtest::run_js(page, QStringLiteral("getComputedStyle(document.getElementById('%1')).display")
-                                         .arg(id))
-            .toString();
     }
 
     TempDataDir _data;

@@ -56,6 +56,12 @@ QVariant run_js(QWebEnginePage *page, const QString &script, int timeout_ms)
     return *result;
 }
 
+QString display_of(QWebEnginePage *page, const QString &id)
+{
+    return run_js(page, QStringLiteral("getComputedStyle(document.getElementById('%1')).display").arg(id))
+        .toString();
+}
+
 bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     QElapsedTimer timer;

@@ -22,6 +22,9 @@ bool wait_for_load(QWebEnginePage *page, int timeout_ms = 20000);
 // Runs a script in the main world and returns its result.
 QVariant run_js(QWebEnginePage *page, const QString &script, int timeout_ms = 10000);
 
+// The computed CSS "display" of the element with that id ("none" when hidden).
+QString display_of(QWebEnginePage *page, const QString &id);
+
 // Polls a condition until it holds, running the event loop in short turns
 // (QTest::qWaitFor hands the loop the whole remaining time per turn, and the
 // web engine's steady stream of events can keep it there for seconds).
