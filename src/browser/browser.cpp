@@ -325,7 +325,6 @@ void Browser::on_tab_changed(int index)
 {
     if (auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index))) {
         _url_bar->setText(tab->url().toString());
-        setWindowTitle(QStringLiteral("Quorvel"));
         _commands->_update_zoom_label();
         tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
         tab->load_deferred();
@@ -340,8 +339,6 @@ void Browser::update_tab_title(BrowserTab *view, const QString &title)
     if (index < 0)
         return;
     _tabs->setTabText(index, tab_text_for_title(title, view->_is_private));
-    if (view == current_view())
-        setWindowTitle(QStringLiteral("Quorvel"));
 }
 
 void Browser::_update_tab_icon(BrowserTab *view, const QIcon &icon)

@@ -2,10 +2,10 @@
 // user where to save it, and have the page download it to that place.
 #pragma once
 
+#include "core/savefiledialog.h"
+
 #include <QString>
 #include <QUrl>
-
-#include <functional>
 
 class QWebEnginePage;
 class QWidget;
@@ -13,11 +13,6 @@ class QWidget;
 namespace quorvel {
 
 class DownloadManager;
-
-// Same arguments as QFileDialog::getSaveFileName; returns the chosen path,
-// empty when the user cancelled.
-using SaveFileDialog = std::function<QString(QWidget *parent, const QString &caption,
-                                             const QString &file_name, const QString &filter)>;
 
 // The text after the last "/" of the decoded path ("" when the path ends
 // with "/"), or "image" when the path has no "/".
