@@ -30,6 +30,7 @@ void DownloadManager::handle_downloads_of(QWebEngineProfile *profile)
 {
     if (handles(profile))
         return;
+    _profiles.removeAll(nullptr); // private tabs' profiles go with their window
     _profiles.append(profile);
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             &DownloadManager::handle_download);

@@ -44,7 +44,6 @@ public:
     // page starts while the image is on its way.
     void download_image_to(const QString &path, const QUrl &image_url, QWebEnginePage *page);
 
-    const QString &download_folder() const { return _download_folder; }
     // The path chosen by the last "Save Image As" whose download has not
     // arrived yet.
     const std::optional<QString> &pending_save_path() const { return _pending_save_path; }

@@ -8,6 +8,7 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "core/datalocations.h"
+#include "core/localfiles.h"
 
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -112,6 +113,52 @@ private slots:
 
         _named_off = _named("LocalNamedOff", false);
         _named_on = _named("LocalNamedOn", true);
+    }
+
+    // The rule itself, for each kind of request a local page can make.
+    void requestRule_data()
+    {
+        using Info = QWebEngineUrlRequestInfo;
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("allowed");
+        const QUrl secret = QUrl::fromLocalFile(QStringLiteral("/home/u/.ssh/id_rsa"));
+        const QUrl beside = QUrl::fromLocalFile(QStringLiteral("/home/u/Downloads/page_files/a.js"));
+        QTest::newRow("web address, any kind") << QUrl("https://example.test/x") << int(Info::ResourceTypeXhr) << true;
+        QTest::newRow("navigation") << secret << int(Info::ResourceTypeMainFrame) << true;
+        QTest::newRow("image") << secret << int(Info::ResourceTypeImage) << true;
+        QTest::newRow("style sheet") << secret << int(Info::ResourceTypeStylesheet) << true;
+        QTest::newRow("font") << secret << int(Info::ResourceTypeFontResource) << true;
+        QTest::newRow("media") << secret << int(Info::ResourceTypeMedia) << true;
+        QTest::newRow("favicon") << secret << int(Info::ResourceTypeFavicon) << true;
+        QTest::newRow("script beside the page") << beside << int(Info::ResourceTypeScript) << true;
+        QTest::newRow("script elsewhere") << secret << int(Info::ResourceTypeScript) << false;
+        QTest::newRow("script in a folder named like the page's")
+            << QUrl::fromLocalFile(QStringLiteral("/home/u/Downloads-x/a.json"))
+            << int(Info::ResourceTypeScript) << false;
+        QTest::newRow("script climbing out")
+            << QUrl(QStringLiteral("file:///home/u/Downloads/page_files/../../.config/a.json"))
+            << int(Info::ResourceTypeScript) << false;
+        QTest::newRow("fetch and XHR") << beside << int(Info::ResourceTypeXhr) << false;
+        QTest::newRow("frame") << secret << int(Info::ResourceTypeSubFrame) << false;
+        QTest::newRow("object") << secret << int(Info::ResourceTypeObject) << false;
+        QTest::newRow("plugin data") << secret << int(Info::ResourceTypePluginResource) << false;
+        QTest::newRow("worker") << beside << int(Info::ResourceTypeWorker) << false;
+        QTest::newRow("shared worker") << beside << int(Info::ResourceTypeSharedWorker) << false;
+        QTest::newRow("prefetch") << secret << int(Info::ResourceTypePrefetch) << false;
+        QTest::newRow("ping") << secret << int(Info::ResourceTypePing) << false;
+        QTest::newRow("other") << secret << int(Info::ResourceTypeSubResource) << false;
+        QTest::newRow("unknown") << secret << int(Info::ResourceTypeUnknown) << false;
+    }
+    void requestRule()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(int, type);
+        QFETCH(bool, allowed);
+        const QUrl page = QUrl::fromLocalFile(QStringLiteral("/home/u/Downloads/page.html"));
+        QCOMPARE(is_local_file_request_allowed(
+                     url, QWebEngineUrlRequestInfo::ResourceType(type), page),
+                 allowed);
     }
 
     void otherFilesStayUnread_data()
