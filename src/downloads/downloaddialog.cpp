@@ -13,7 +13,8 @@ DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, QWidget *par
     : QDialog(parent), download(download)
 {
     setWindowTitle(QStringLiteral("Downloading"));
-    setFixedSize(350, 100);
+    // Room for the name's line above the three others.
+    setFixedSize(350, 120);
 
     auto *layout = new QVBoxLayout(this);
     // Built after the handler settled folder and name. Cut in the middle, so

@@ -427,11 +427,12 @@ private slots:
             QVERIFY(!_downloads->download_dialogs().isEmpty());
             dialog = _downloads->download_dialogs().last();
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Downloading"));
-            QCOMPARE(dialog->size(), QSize(350, 100));
+            QCOMPARE(dialog->size(), QSize(350, 120));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
             QVERIFY(dialog->isVisible());
             QVERIFY(!dialog->isModal());
             QVERIFY(!dialog->parent());
+            QCOMPARE(dialog->_name_label->text(), QString::fromLatin1(name));
             QCOMPARE(dialog->_label->text(), QStringLiteral("Downloading..."));
             QCOMPARE(dialog->_progress->minimum(), 0);
             QCOMPARE(dialog->_progress->maximum(), 100);
