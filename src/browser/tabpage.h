@@ -22,8 +22,6 @@ public:
 
     void set_console_hook(ConsoleHook hook) { _console_hook = std::move(hook); }
 
-    bool shares_windows_with_local_page() const { return _shares_windows_with_local_page; }
-
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int line, const QString &source) override;
