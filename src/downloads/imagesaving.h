@@ -19,8 +19,8 @@ class DownloadManager;
 QString default_image_name(const QUrl &image_url);
 
 // An empty ask opens the platform's save dialog. The chosen path is handed
-// to `downloads`, which handles the page's profile; none, or a private
-// page, and the image goes where the page's profile puts downloads.
+// to `downloads` when it handles the page's profile; otherwise the image
+// goes where the page's profile puts downloads.
 void save_image_as(DownloadManager *downloads, QWebEnginePage *page, QWidget *dialog_parent,
                    const QUrl &image_url, const SaveFileDialog &ask = {});
 
