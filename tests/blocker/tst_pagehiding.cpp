@@ -34,6 +34,7 @@ const QByteArray TEST_LIST =
     "site-a.localhost##.plain-ad\n"
     "##.generic-ad\n"
     "##.other-generic-ad\n"
+    "##.late-generic-ad\n"
     "##div[data-ad-slot]\n"
     "@@||site-c.localhost^$generichide\n"
     "site-c.localhost##.host-ad\n"
@@ -195,6 +196,10 @@ private slots:
         for (const QString &id : {"host", "plain", "generic", "slot"})
             QTRY_COMPARE(webtest::display_of(tab->page(), id), QStringLiteral("none"));
         QCOMPARE(webtest::display_of(tab->page(), QStringLiteral("content")), QStringLiteral("block"));
+        webtest::run_js(tab->page(), QStringLiteral(
+            "const late = document.createElement('div'); late.id = 'late';"
+            "late.className = 'late-generic-ad'; document.body.appendChild(late); true"));
+        QTRY_COMPARE(webtest::display_of(tab->page(), QStringLiteral("late")), QStringLiteral("none"));
     }
 
 private:
