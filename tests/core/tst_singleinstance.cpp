@@ -183,8 +183,8 @@ QByteArray lock_file_text(const QString &data_dir)
 // `text` in the file.
 int hold_lock(const QString &data_dir, const QByteArray &text)
 {
-    const int fd = ::open(QFile::encodeName(QDir(data_dir).filePath(QStringLiteral("instance.lock"))),
-                          O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const QByteArray lock = QFile::encodeName(QDir(data_dir).filePath("instance.lock"));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0
         || ::write(fd, text.constData(), size_t(text.size())) != text.size())
         return -1;
