@@ -7,6 +7,7 @@
 #include "browser/sessionstore.h"
 #include "browser/tabcommands.h"
 #include "core/datalocations.h"
+#include "core/localfileguard.h"
 #include "core/qtcompat.h"
 #include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
@@ -147,9 +148,8 @@ NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent)
 {
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), owner);
     *cleaned_user_agent = configure_profile(profile);
-    auto *downloads = new DownloadManager(owner);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, downloads,
-                     &DownloadManager::handle_download);
+    auto *downloads = new DownloadManager(profile->downloadPath(), owner);
+    downloads->handle_downloads_of(profile);
     return {profile, downloads};
 }
 
@@ -161,8 +161,11 @@ bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &valu
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
     bool list_unusable = false;
-    prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
-                    &list_unusable);
+    // The ad blocker applies the local-file rule too; without it the
+    // profile gets a guard that applies only that.
+    if (!prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
+                         &list_unusable))
+        guard_local_files(profile);
     return list_unusable;
 }
 

@@ -79,7 +79,8 @@ struct NamedProfile
 NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent);
 
 // What the settings change in the named profile: the cookie policy, the
-// cleaned user agent and, when the ad blocker is on, the request blocker.
+// cleaned user agent and its request interceptor: the request blocker when
+// the ad blocker is on and usable, otherwise the local-file guard.
 // Returns whether the window must say that the filter list was unusable.
 bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
                           const QString &user_agent);
