@@ -2,8 +2,10 @@
 // pipe (once a hang for ever, no window), a link to /dev/zero (once
 // endless memory growth) or a record nested 100,000 deep (once a crash at
 // every start). Start-up must say the file could not be read, keep it
-// aside, and go on to the first-run form, within a bounded time.
+// aside, and go on to the first-run form, within a bounded time. The
+// session file the same: kept aside, read within a bounded time.
 #include "app/startup.h"
+#include "browser/sessionstore.h"
 #include "core/datalocations.h"
 #include "settings/settingsdialog.h"
 
@@ -16,7 +18,11 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -77,6 +83,56 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
         const QFileInfo aside(path + QStringLiteral(".bad"));
         QVERIFY(aside.exists() || aside.isSymLink());
+    }
+
+    // The session file is read after the lock and the socket are taken: a
+    // hang there left later starts handing their addresses to a window
+    // that never came.
+    void sessionFileInPlaceOfWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("what");
+#if defined(Q_OS_UNIX)
+        QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+#endif
+        QTest::newRow("larger than any session") << "large";
+    }
+    void sessionFileInPlaceOfWhatIsNoFile()
+    {
+        QFETCH(QString, what);
+        TempDataDir data;
+        const QString path = session_path();
+        const QByteArray name = QFile::encodeName(path);
+#if defined(Q_OS_UNIX)
+        if (what == QLatin1String("named pipe"))
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        else if (what == QLatin1String("link to /dev/zero"))
+            QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+#endif
+        if (what == QLatin1String("large")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(64) * 1024 * 1024));
+        }
+
+        // On a thread of its own, so a read that hangs fails this case
+        // instead of the whole run.
+        std::future<PreviousSession> reading =
+            std::async(std::launch::async, [path] { return read_previous_session(path); });
+        const bool finished = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+#if defined(Q_OS_UNIX)
+        if (!finished) {
+            // A writer that comes and goes lets the blocked reader on.
+            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+#endif
+        QVERIFY(finished);
+        const PreviousSession previous = reading.get();
+        QVERIFY(!previous.record);
+        QCOMPARE(previous.set_aside_path, path + QStringLiteral(".bad"));
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
     }
 };
 
