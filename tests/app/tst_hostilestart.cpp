@@ -29,17 +29,41 @@
 
 using namespace quorvel;
 
+namespace {
+
+// The rows of what can stand in a file's place without being a file, for
+// the platforms that have it; each table adds its own further rows.
+void add_no_file_rows()
+{
+    QTest::addColumn<QString>("what");
+#if defined(Q_OS_UNIX)
+    QTest::newRow("named pipe") << "named pipe";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+#endif
+}
+
+// Puts what a row of add_no_file_rows names at `name`; other rows are the
+// caller's to make.
+bool put_no_file_at(const QByteArray &name, const QString &what)
+{
+#if defined(Q_OS_UNIX)
+    if (what == QLatin1String("named pipe"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (what == QLatin1String("link to /dev/zero"))
+        return ::symlink("/dev/zero", name.constData()) == 0;
+#endif
+    return true;
+}
+
+} // namespace
+
 class TestHostileStart : public QObject
 {
     Q_OBJECT
 private slots:
     void settingsFileInPlaceOfWhatIsNoFile_data()
     {
-        QTest::addColumn<QString>("what");
-#if defined(Q_OS_UNIX)
-        QTest::newRow("named pipe") << "named pipe";
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
-#endif
+        add_no_file_rows();
         QTest::newRow("nested 100,000 deep") << "nested";
     }
     void settingsFileInPlaceOfWhatIsNoFile()
@@ -48,12 +72,7 @@ private slots:
         TempDataDir data;
         const QString path = data_locations().SETTINGS_PATH;
         const QByteArray name = QFile::encodeName(path);
-#if defined(Q_OS_UNIX)
-        if (what == QLatin1String("named pipe"))
-            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
-        else if (what == QLatin1String("link to /dev/zero"))
-            QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
-#endif
+        QVERIFY(put_no_file_at(name, what));
         if (what == QLatin1String("nested")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -90,11 +109,7 @@ private slots:
     // that never came.
     void sessionFileInPlaceOfWhatIsNoFile_data()
     {
-        QTest::addColumn<QString>("what");
-#if defined(Q_OS_UNIX)
-        QTest::newRow("named pipe") << "named pipe";
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
-#endif
+        add_no_file_rows();
         QTest::newRow("larger than any session") << "large";
     }
     void sessionFileInPlaceOfWhatIsNoFile()
@@ -103,12 +118,7 @@ private slots:
         TempDataDir data;
         const QString path = session_path();
         const QByteArray name = QFile::encodeName(path);
-#if defined(Q_OS_UNIX)
-        if (what == QLatin1String("named pipe"))
-            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
-        else if (what == QLatin1String("link to /dev/zero"))
-            QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
-#endif
+        QVERIFY(put_no_file_at(name, what));
         if (what == QLatin1String("large")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
