@@ -15,7 +15,7 @@
 // fixtures, so the page gets the selectors and keyed look-ups a real page
 // gets. Run headless (--benchmark_filter=Hostile for the second alone, about
 // four minutes):
-//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/bench_elementhiding
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 build/bench/blocker/bench_elementhiding
 #include "adblock/engine.h"
 #include "blocker/elementhiding.h"
 #include "blocker/enginehidingrules.h"
