@@ -1,13 +1,18 @@
 // The page of a tab: the web engine's page with a hook on its console, so
 // a program script running in the page can talk back (the one channel of
-// the engine that every frame and script world reaches).
+// the engine that every frame and script world reaches). Its alerts,
+// confirms, prompts and leave-page questions go to its tab (TabDialogs),
+// never to a window-wide dialog.
 #pragma once
 
+#include <QPointer>
 #include <QWebEnginePage>
 
 #include <functional>
 
 namespace quorvel {
+
+class TabDialogs;
 
 class TabPage final : public QWebEnginePage
 {
@@ -19,13 +24,21 @@ public:
     explicit TabPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
     void set_console_hook(ConsoleHook hook) { _console_hook = std::move(hook); }
+    // Without them (or once they are gone) every question is answered at
+    // once, as if dismissed.
+    void set_dialogs(TabDialogs *dialogs) { _dialogs = dialogs; }
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int line, const QString &source) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     ConsoleHook _console_hook;
+    QPointer<TabDialogs> _dialogs;
 };
 
 } // namespace quorvel
