@@ -6,9 +6,13 @@ var copies = [];
 var sent = null;
 var dispatch = EventTarget.prototype.dispatchEvent;
 EventTarget.prototype.dispatchEvent = function (event) {
-    if (event.type === 'click' && event !== sent)
+    if (event.type === 'click' && event !== sent) {
         copies.push({ target: this, ctrl: event.ctrlKey, meta: event.metaKey,
                       shift: event.shiftKey, alt: event.altKey, button: event.button });
+        // The engine would open the link (here, with no window to open it
+        // in, in place of the fixture); the fixture stays.
+        event.preventDefault();
+    }
     return dispatch.call(this, event);
 };
 var cases = [
