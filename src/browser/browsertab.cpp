@@ -61,7 +61,7 @@ void BrowserTab::dispose()
     }
     _dialogs->end();
     // Deleting the page under its own waiting call would pull the ground
-    // from under the engine.
+    // from under the engine; deleteLater waits for the call's return.
     if (_dialogs->waiting())
         connect(_dialogs, &TabDialogs::released, this, &QObject::deleteLater);
     else

@@ -69,7 +69,7 @@ bool TabDialogs::ask(PageDialogKind kind, const QUrl &origin, const QString &mes
         // The application quitting ends every loop without an answer.
         if (!question->answered)
             _give_answer(*question, PageDialogRules::dismissed_answer(kind));
-        if (--_waiting == 0 && _ended)
+        if (--_waiting == 0)
             emit released();
     }
     if (text)

@@ -6,8 +6,10 @@
 // nothing else meanwhile, for any tab. So a page's call waits here, in an
 // event loop of its own, only while the tab is in view; leaving the tab,
 // closing it, a new document in it, or the window closing, gives the page
-// its answer at once. The tab's page must outlive a call waiting here: a
-// closed tab is deleted once `waiting()` is false again (`released`).
+// its answer at once. The tab's page must outlive a call waiting here, and
+// keep its engine page: a closed tab is deleted, and a left tab frozen or
+// discarded, once `waiting()` is false again (`released`, which comes while
+// the call is still returning: act on it later, not at once).
 #pragma once
 
 #include "browser/pagedialogrules.h"
@@ -48,7 +50,7 @@ public:
     int queued() const { return int(_queue.size()); }
 
 signals:
-    // After end(), the last waiting call of the page has returned.
+    // The page's waiting call is about to return; waiting() is false.
     void released();
 
 protected:

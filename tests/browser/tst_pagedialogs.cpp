@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace quorvel;
 
@@ -432,6 +433,35 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
+    void leftTabRestsOnceAnswered()
+    {
+        auto window = _window();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        BrowserTab *other = tab_at(*window, 0);
+        // A site that the background rule discards when its tab is left.
+        const QUrl address(QStringLiteral("http://en.wikipedia.org:%1/b").arg(_server.port()));
+        BrowserTab *asking = window->add_tab(address);
+        QVERIFY(webtest::wait_for_js(asking->page(), QStringLiteral("document.readyState === 'complete'"
+                                                                    " && location.pathname === '/b'")));
+        ask_later(asking, QStringLiteral("alert('Wait')"));
+        Steps steps;
+        steps.then([&] { return shows(asking, QStringLiteral("Wait")); },
+                   [&] { window->tabs()->setCurrentWidget(other); });
+        QVERIFY(steps.wait_done());
+        // Put to rest only after the page's call returned, not under it.
+        QVERIFY(webtest::wait_until([&] {
+            return asking->page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+        }));
+        QVERIFY(webtest::load(other->page(), _server.url(QStringLiteral("/c"))));
+        QCOMPARE(webtest::run_js(other->page(), QStringLiteral("6 * 7")).toInt(), 42);
+        // Shown again, the page loads anew: a new page, without the old
+        // one's question.
+        window->tabs()->setCurrentWidget(asking);
+        QVERIFY(webtest::wait_for_js(asking->page(), QStringLiteral("location.pathname === '/b'"
+                                                                    " && document.readyState === 'complete'")));
+        QVERIFY(shown_message(asking).isNull());
+    }
+
     void pageCanBeStoppedFromAsking()
     {
         auto window = _window();
@@ -578,5 +608,22 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageDialogs)
+// Every host name resolves to the loopback server (the port stays the one
+// in the address), so a site of the static list can be served. The web
+// engine reads the application's arguments after "--webEngineArgs".
+int main(int argc, char **argv)
+{
+    std::vector<char *> app_argv(argv, argv + argc);
+    char engine_args[] = "--webEngineArgs";
+    char resolver_rules[] = "--host-resolver-rules=MAP * 127.0.0.1";
+    app_argv.push_back(engine_args);
+    app_argv.push_back(resolver_rules);
+    app_argv.push_back(nullptr);
+    int app_argc = argc + 2;
+    QApplication app(app_argc, app_argv.data());
+    TestPageDialogs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_pagedialogs.moc"
