@@ -17,7 +17,8 @@
 //  3. The tab is in view: shown, and the page waits.
 //  4. Otherwise: answered at once (dismissed_answer); shown later while
 //     fewer than KEPT_QUESTIONS wait to be shown.
-// A new document in the tab starts a new page: the count and the stop end.
+// A new document loaded in the tab starts a new page: the count and the
+// stop end.
 #pragma once
 
 #include <QString>

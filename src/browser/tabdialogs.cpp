@@ -22,10 +22,21 @@ struct TabDialogs::Question
 TabDialogs::TabDialogs(QWidget *host, QWebEnginePage *page) : QObject(host), _host(host)
 {
     _host->installEventFilter(this);
-    // A new document is a new page: the old one's questions go with it.
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        _drop_all();
-        _rules.new_document();
+    // The page is being left: its questions go. It is a new page (with a
+    // count of its own) only once the new document has loaded: until the
+    // new one takes its place, the old one may go on asking, and a load that
+    // never replaces it (a download, an empty answer) keeps it.
+    connect(page, &QWebEnginePage::loadStarted, this, &TabDialogs::_drop_all);
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            _rules.new_document();
+    });
+    // A page that waits cannot change its own address: the user sends the
+    // tab elsewhere (the engine reports the address before it starts the
+    // load, which must wait for the page's call to return).
+    connect(page, &QWebEnginePage::urlChanged, this, [this] {
+        if (waiting())
+            _drop_all();
     });
 }
 

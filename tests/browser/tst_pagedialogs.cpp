@@ -462,6 +462,27 @@ private slots:
         QVERIFY(shown_message(asking).isNull());
     }
 
+    void addressTypedWhileThePageWaits()
+    {
+        auto window = _window();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        BrowserTab *tab = tab_at(*window, 0);
+        QVERIFY(webtest::load(tab->page(), _server.url(QStringLiteral("/b"))));
+        ask_later(tab, QStringLiteral("alert('Stay here')"));
+        Steps steps;
+        steps.then([&] { return shows(tab, QStringLiteral("Stay here")); },
+                   [&] {
+                       window->url_bar()->setText(_server.url(QStringLiteral("/c")).toString());
+                       window->navigate_to_url();
+                   });
+        QVERIFY(steps.wait_done());
+        // The user moved on: the question ends, and the address loads.
+        QVERIFY(webtest::wait_for_js(tab->page(), QStringLiteral("location.pathname === '/c'"
+                                                                 " && document.readyState === 'complete'"),
+                                     20000));
+        QVERIFY(shown_message(tab).isNull());
+    }
+
     void pageCanBeStoppedFromAsking()
     {
         auto window = _window();
