@@ -4,6 +4,7 @@
 #include "browser/browsertab.h"
 #include "browser/pdfprintqueue.h"
 #include "browser/sitelists.h"
+#include "browser/tabdialogs.h"
 #include "search/pagescripts.h"
 
 #include <QTabWidget>
@@ -58,6 +59,20 @@ void BackgroundTabs::_apply_background_rule(QWebEngineView *tab)
 
 void BackgroundTabs::_put_to_rest(BrowserTab *tab)
 {
+    // A page whose call for a dialog's answer is still on the stack (the
+    // tab was left while it waited) is put to rest once that call has
+    // returned: discarding it there would delete the engine's page under
+    // the call.
+    if (TabDialogs *dialogs = tab->dialogs(); dialogs && dialogs->waiting()) {
+        QObject::connect(
+            dialogs, &TabDialogs::released, tab,
+            [this, tab] {
+                if (_in_background(tab))
+                    _put_to_rest(tab);
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
     if (!tab->has_pending_prints()) {
         _apply_background_rule(tab);
         return;

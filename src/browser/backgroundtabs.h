@@ -2,7 +2,8 @@
 // current one whenever the current tab changes, and to all of them while
 // the window is minimised (all wake again when it is restored). A tab that
 // is printing is left alone until its last PDF is written: the web engine
-// aborts the whole process when a printing page is frozen or discarded.
+// aborts the whole process when a printing page is frozen or discarded. So
+// is a tab whose page still waits for a dialog's answer, until it stops.
 #pragma once
 
 class QTabWidget;

@@ -262,7 +262,7 @@ void Browser::close_tab(int index)
     if (url.isValid() && !is_placeholder_address(url.toString()))
         _closed_tabs.push(url, tab->_is_private ? tab->page()->profile() : nullptr);
     _tabs->removeTab(index);
-    tab->deleteLater();
+    tab->dispose();
     emit session_changed();
 }
 

@@ -5,6 +5,7 @@
 #include "browser/crashpage.h"
 #include "browser/pagecontextmenu.h"
 #include "browser/pdfprintqueue.h"
+#include "browser/tabdialogs.h"
 #include "browser/tabpage.h"
 #include "downloads/imagesaving.h"
 #include "records/recordfiles.h"
@@ -26,6 +27,8 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
     if (profile) {
         auto *tab_page = new TabPage(profile, this);
         setPage(tab_page);
+        _dialogs = new TabDialogs(this, tab_page);
+        tab_page->set_dialogs(_dialogs);
         _blocker = AdBlockInterceptor::of(profile);
         if (_blocker && _blocker->hiding_rules()) {
             auto *hiding = new ElementHiding(tab_page, *_blocker->hiding_rules(), &_blocker->allowlist());
@@ -48,6 +51,21 @@ BrowserTab::~BrowserTab()
     delete _devtools;
     // A page that is printing outlives its tab until its queue is done.
     _prints->release_page();
+}
+
+void BrowserTab::dispose()
+{
+    if (!_dialogs) {
+        deleteLater();
+        return;
+    }
+    _dialogs->end();
+    // Deleting the page under its own waiting call would pull the ground
+    // from under the engine; deleteLater waits for the call's return.
+    if (_dialogs->waiting())
+        connect(_dialogs, &TabDialogs::released, this, &QObject::deleteLater);
+    else
+        deleteLater();
 }
 
 void BrowserTab::defer_load(const QUrl &url, const QString &title)

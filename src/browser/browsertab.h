@@ -4,7 +4,8 @@
 // With the ad blocker on, an ordinary tab's page hides what the filter
 // list hides, except on the sites the user allowed from its menu. A
 // restored tab may wait with its address until it is first shown; a tab
-// whose renderer died shows a page saying so instead of going blank.
+// whose renderer died shows a page saying so instead of going blank. Its
+// page's dialogs show inside it.
 #pragma once
 
 #include "browser/tabsettings.h"
@@ -23,6 +24,7 @@ namespace quorvel {
 class AdBlockInterceptor;
 class DownloadManager;
 class PdfPrintQueue;
+class TabDialogs;
 
 class BrowserTab final : public QWebEngineView
 {
@@ -40,6 +42,12 @@ public:
     ~BrowserTab() override;
 
     bool _is_private = false;
+
+    // Ends the page's questions and deletes the tab once no call of its page
+    // waits for an answer (at once, mostly).
+    void dispose();
+    // The page's alerts, confirms and prompts; none on the default profile.
+    TabDialogs *dialogs() const { return _dialogs; }
 
     // Holds the address and title until load_deferred, which the window
     // calls when the tab is shown.
@@ -92,6 +100,7 @@ private:
     NewWindowHandler _new_window;
     QWebEngineView *_devtools = nullptr;
     PdfPrintQueue *_prints = nullptr;
+    TabDialogs *_dialogs = nullptr;
     QUrl _deferred_url;
     QString _deferred_title;
 };

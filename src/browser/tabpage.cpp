@@ -1,5 +1,6 @@
 #include "browser/tabpage.h"
 
+#include "browser/tabdialogs.h"
 #include "core/localfiles.h"
 
 namespace quorvel {
@@ -7,6 +8,11 @@ namespace quorvel {
 TabPage::TabPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
+}
+
+void TabPage::set_dialogs(TabDialogs *dialogs)
+{
+    _dialogs = dialogs;
 }
 
 void TabPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
@@ -38,6 +44,28 @@ QWebEnginePage *TabPage::createWindow(WebWindowType type)
             tab_page->_shares_windows_with_local_page = true;
     }
     return opened;
+}
+
+void TabPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    if (_dialogs)
+        _dialogs->ask(PageDialogKind::Alert, securityOrigin, msg);
+}
+
+bool TabPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    const PageDialogKind kind = PageDialogRules::confirm_kind(msg);
+    if (!_dialogs)
+        return PageDialogRules::dismissed_answer(kind);
+    return _dialogs->ask(kind, securityOrigin, msg);
+}
+
+bool TabPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                               const QString &defaultValue, QString *result)
+{
+    if (!_dialogs)
+        return false;
+    return _dialogs->ask(PageDialogKind::Prompt, securityOrigin, msg, defaultValue, result);
 }
 
 } // namespace quorvel

@@ -1,15 +1,20 @@
 // The page of a tab: the web engine's page with a hook on its console, so
 // a program script running in the page can talk back (the one channel of
-// the engine that every frame and script world reaches). It keeps track of
-// whether it shares a window group with a local page, which then must not
-// show it another local file.
+// the engine that every frame and script world reaches). Its alerts,
+// confirms, prompts and leave-page questions go to its tab (TabDialogs),
+// never to a window-wide dialog. It keeps track of whether it shares a
+// window group with a local page, which then must not show it another
+// local file.
 #pragma once
 
+#include <QPointer>
 #include <QWebEnginePage>
 
 #include <functional>
 
 namespace quorvel {
+
+class TabDialogs;
 
 class TabPage final : public QWebEnginePage
 {
@@ -21,16 +26,24 @@ public:
     explicit TabPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
     void set_console_hook(ConsoleHook hook) { _console_hook = std::move(hook); }
+    // Without them (or once they are gone) every question is answered at
+    // once, as if dismissed.
+    void set_dialogs(TabDialogs *dialogs);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int line, const QString &source) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     ConsoleHook _console_hook;
     bool _shares_windows_with_local_page = false;
+    QPointer<TabDialogs> _dialogs;
 };
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 // The differences between the Qt versions we build on, in one place.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtWebEngineCore/qtwebenginecoreversion.h>
 
@@ -19,6 +20,16 @@ inline QString running_web_engine_version()
 #else
     return QStringLiteral(QTWEBENGINECORE_VERSION_STR);
 #endif
+}
+
+// Qt WebEngine Widgets hands a page's leave-page question (beforeunload) to
+// QWebEnginePage::javaScriptConfirm, with this text of its own in place of
+// a message; nothing else tells it apart from the page's confirm().
+inline QString leave_page_question_text()
+{
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 } // namespace quorvel

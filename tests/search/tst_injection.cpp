@@ -64,6 +64,30 @@ bool loaded_at(BrowserTab *tab, const QString &address)
                                 15000);
 }
 
+// A real press and release of the button, with the keys held, on the
+// element with that id, through the view's input widget as a user's.
+bool click_element(BrowserTab *tab, const QString &id, Qt::MouseButton button,
+                   Qt::KeyboardModifiers modifiers)
+{
+    const QVariantList box =
+        webtest::run_js(tab->page(), QStringLiteral("(function () {"
+                                                     "  var r = document.getElementById('%1').getBoundingClientRect();"
+                                                     "  return [r.left + 10, r.top + r.height / 2];"
+                                                     "})()")
+                                         .arg(id))
+            .toList();
+    QWidget *input = tab->focusProxy();
+    if (box.size() != 2 || !input)
+        return false;
+    const QPoint point(box[0].toInt(), box[1].toInt());
+    // The pointer arrives first, as it does for a user; a press out of the
+    // blue was sometimes dropped by a busy renderer.
+    QTest::mouseMove(input, point);
+    QTest::qWait(100);
+    QTest::mouseClick(input, button, modifiers, point);
+    return true;
+}
+
 bool settled_at(BrowserTab *tab, const QString &address)
 {
     return QTest::qWaitFor(
@@ -85,6 +109,8 @@ private slots:
 
     void ctrlClick_data();
     void ctrlClick();
+    void ctrlClickKeepsTheLinksRules_data();
+    void ctrlClickKeepsTheLinksRules();
 
     void aiPagesAreRewritten_data();
     void aiPagesAreRewritten();
@@ -107,6 +133,8 @@ void TestInjection::initTestCase()
     _server.route("/order", fixture("inject_order.html"));
     _server.route("/links", fixture("links.html"));
     _server.route("/target", QByteArray("<!doctype html><title>Target</title><p>Target</p>"));
+    _server.route("/peek", fixture("peek.html"));
+    _server.route("/hijacked", QByteArray("<!doctype html><title>Taken over</title>"));
     LoopbackServer::Response cut;
     cut.body = fixture("inject_order.html") + QByteArray(4096, ' ') + "<p>never arrives</p>";
     cut.cut_after = fixture("inject_order.html").indexOf("<p>Page text");
@@ -225,22 +253,7 @@ void TestInjection::ctrlClick()
     emit tab->loadFinished(true);
     QVERIFY(webtest::wait_for_js(tab->page(), QStringLiteral("window.__quorvel_ctrl_click === true")));
 
-    const QVariantList box =
-        webtest::run_js(tab->page(), QStringLiteral("(function () {"
-                                                     "  var r = document.getElementById('%1').getBoundingClientRect();"
-                                                     "  return [r.left + 10, r.top + r.height / 2];"
-                                                     "})()")
-                                         .arg(target))
-            .toList();
-    QCOMPARE(box.size(), 2);
-    QWidget *input = tab->focusProxy();
-    QVERIFY(input);
-    const QPoint point(box[0].toInt(), box[1].toInt());
-    // The pointer arrives first, as it does for a user; a press out of the
-    // blue was sometimes dropped by a busy renderer.
-    QTest::mouseMove(input, point);
-    QTest::qWait(100);
-    QTest::mouseClick(input, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), point);
+    QVERIFY(click_element(tab, target, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)));
 
     const QString opened = _server.url(QStringLiteral("/target")).toString();
     if (opens) {
@@ -260,6 +273,72 @@ void TestInjection::ctrlClick()
             QCOMPARE(window->tabs()->count(), 1);
         }
     }
+}
+
+void TestInjection::ctrlClickKeepsTheLinksRules_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("modifiers");
+    // What the server sees as the referrer: "page" for the whole address of
+    // the page, "origin" for its origin, empty for none.
+    QTest::addColumn<QString>("referrer");
+
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("same site") << "same" << ctrl << "page";
+    QTest::newRow("noopener") << "noopener" << ctrl << "page";
+    QTest::newRow("other site") << "cross" << ctrl << "origin";
+    QTest::newRow("other site, meta") << "cross" << int(Qt::MetaModifier) << "origin";
+    QTest::newRow("other site, target _blank") << "cross-blank" << ctrl << "origin";
+    QTest::newRow("noreferrer") << "noreferrer" << ctrl << "";
+    QTest::newRow("referrerpolicy no-referrer") << "policy-none" << ctrl << "";
+    QTest::newRow("referrerpolicy origin") << "policy-origin" << ctrl << "origin";
+}
+
+void TestInjection::ctrlClickKeepsTheLinksRules()
+{
+    QFETCH(QString, link);
+    QFETCH(int, modifiers);
+    QFETCH(QString, referrer);
+
+    // Two sites on the one server: the page's and another.
+    const QString port = QString::number(_server.port());
+    const QString origin = QStringLiteral("http://site-a.localhost:%1").arg(port);
+    const QString other = QStringLiteral("http://site-b.localhost:%1").arg(port);
+    _server.route("/rules", fixture("link_rules.html").replace("OTHER", other.toUtf8()));
+    const QString address = origin + QStringLiteral("/rules");
+
+    auto window = _window(QStringLiteral("__custom__"), QStringLiteral("default"), false, address);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    BrowserTab *tab = tab_at(*window, 0);
+    QVERIFY(loaded_at(tab, address));
+    QVERIFY(webtest::wait_for_js(tab->page(), QStringLiteral("window.__quorvel_ctrl_click === true")));
+    _server.clearRequests();
+
+    QVERIFY(click_element(tab, link, Qt::LeftButton, Qt::KeyboardModifiers(modifiers)));
+    QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->count(), 2, 10000);
+    QCOMPARE(window->tabs()->currentIndex(), 1);
+    BrowserTab *opened = tab_at(*window, 1);
+    QVERIFY(webtest::wait_for_js(opened->page(), QStringLiteral("document.readyState === 'complete'"
+                                                                " && location.pathname === '/peek'"),
+                                 15000));
+    // The new page does not get hold of the tab it came from.
+    QCOMPARE(webtest::run_js(opened->page(), QStringLiteral("window.opener === null")).toBool(), true);
+    QCOMPARE(webtest::run_js(opened->page(), QStringLiteral("window.hadOpener")).toBool(), false);
+    QTest::qWait(300);
+    QCOMPARE(tab->url().toString(), address);
+    QCOMPARE(_server.requestCount("/hijacked"), 0);
+
+    const QByteArray path = "/peek?" + link.toUtf8();
+    const LoopbackServer::Request *request = nullptr;
+    for (const LoopbackServer::Request &seen : _server.requests()) {
+        if (seen.path == path)
+            request = &seen;
+    }
+    QVERIFY2(request, path.constData());
+    const QString expected = referrer == QLatin1String("page")     ? address
+                             : referrer == QLatin1String("origin") ? origin + QLatin1Char('/')
+                                                                   : QString();
+    QCOMPARE(QString::fromUtf8(request->headers.value("referer")), expected);
 }
 
 void TestInjection::aiPagesAreRewritten_data()
