@@ -1,5 +1,6 @@
 // The history and bookmark panels beside a window's tabs: at most one shows
-// at a time, each filled from its file's records when opened. A click on a
+// at a time, each filled from its file's records when opened (the history's
+// as soon as they are read, when another program changed the file). A click on a
 // row asks for its address to be opened; deleting a row takes it from the
 // file and the open panel, deleting all rows empties the file (only after
 // the user confirms). Trouble with a record file
@@ -46,6 +47,8 @@ private:
 
     RecordPanel *_history_panel = nullptr;
     RecordPanel *_bookmarks_panel = nullptr;
+    // The history's rows are on their way from the writer thread.
+    bool _history_awaited = false;
 };
 
 } // namespace quorvel
