@@ -80,6 +80,16 @@ const std::string &shown_url(const ordered_json &record)
     return it != record.end() && it->is_string() ? it->get_ref<const std::string &>() : none;
 }
 
+// The last owner of an index may be a panel or the URL bar on the GUI
+// thread; freeing a long history's index takes about as long as making it,
+// so that too happens on the writer thread.
+std::shared_ptr<HistoryIndex> new_index(const RecordList &records = {})
+{
+    return std::shared_ptr<HistoryIndex>(new HistoryIndex(records), [](HistoryIndex *index) {
+        RecordWriter::instance().discard(std::unique_ptr<HistoryIndex>(index));
+    });
+}
+
 void remove_shown_under(RecordList &records, const std::string &url)
 {
     records.erase(std::remove_if(records.begin(), records.end(),
@@ -170,7 +180,7 @@ void RecordStore::_start_read()
             read->blocked = record_file_blocked(path);
             if (!read->blocked) {
                 read->written_copy = std::make_shared<RecordList>(read->records);
-                read->index = std::make_shared<HistoryIndex>(read->records);
+                read->index = new_index(read->records);
             }
             read->done = true;
             // Stores live as long as the program, so `this` is still there.
@@ -188,6 +198,7 @@ bool RecordStore::_adopt_read()
     // not trusted: the file is read again.
     if (!read->done || read->blocked || FileSignature::of(_path) != read->signature)
         return false;
+    RecordWriter::instance().discard(std::make_pair(std::move(_records), std::move(_written_copy)));
     _records = std::move(read->records);
     _removed_before.clear();
     _index = std::move(read->index);
@@ -210,7 +221,7 @@ void RecordStore::_read_arrived(const std::shared_ptr<BackgroundRead> &read)
         return;
     std::shared_ptr<const HistoryIndex> index = index_at_hand();
     if (!index && read->blocked)
-        index = std::make_shared<HistoryIndex>();
+        index = new_index();
     if (!index) {
         _start_read(); // the file changed again while it was read
         return;
@@ -292,7 +303,7 @@ std::shared_ptr<const HistoryIndex> RecordStore::index()
     _refresh();
     if (!_index) {
         _apply_removals();
-        _index = std::make_shared<HistoryIndex>(_records);
+        _index = new_index(_records);
     }
     return _index;
 }
@@ -372,7 +383,7 @@ bool RecordStore::replace(const RecordList &records)
     // An index in use or waited for is made at once: the whole list was
     // just written out here anyway.
     if (_index || !_waiting.empty())
-        _index = std::make_shared<HistoryIndex>(_records);
+        _index = new_index(_records);
     ++_reloads;
     _written_copy = std::make_shared<RecordList>(_records);
     _loaded = true;
