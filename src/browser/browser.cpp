@@ -195,13 +195,15 @@ void Browser::_connect_tab(BrowserTab *tab)
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 {
     auto *tab = new BrowserTab(_tab_settings(), profile, _downloads, this);
+    // Followed before the first load: the view reports the address it is
+    // pointed at while it is pointed there, and that is a visit too.
+    _connect_tab(tab);
+    if (enable_history)
+        _visits->follow(tab);
     if (!url.isEmpty())
         tab->setUrl(url);
     else if (!skip_home)
         _load_home(tab);
-    _connect_tab(tab);
-    if (enable_history)
-        _visits->follow(tab);
     const int index = _tabs->addTab(tab, QStringLiteral("New Tab"));
     _tabs->setCurrentIndex(index);
     emit session_changed();
