@@ -307,6 +307,8 @@ void Browser::navigate_to_url()
     const QString address = address_for_input(_url_bar->text(), _search.search_url);
     if (address.isEmpty())
         return;
+    // Sent: from now on the bar shows where the tab goes.
+    _url_bar->setModified(false);
     current_view()->setUrl(QUrl(address));
 }
 
@@ -356,6 +358,11 @@ void Browser::_update_tab_icon(BrowserTab *view, const QIcon &icon)
 
 void Browser::update_url_bar(BrowserTab *view, const QUrl &qurl)
 {
+    // Text the user is typing stays: a page still loading (a slow home
+    // page, its error page) reports its address when it gets an answer,
+    // which must not put the address under the user's fingers.
+    if (_url_bar->hasFocus() && _url_bar->isModified())
+        return;
     if (view == current_view())
         _url_bar->setText(qurl.toString());
 }
