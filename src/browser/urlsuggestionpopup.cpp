@@ -46,10 +46,8 @@ void UrlSuggestionPopup::_update()
         RecordStore &history = RecordStore::history();
         if (std::shared_ptr<const HistoryIndex> index = history.index_at_hand()) {
             _suggestions.use_history(std::move(index));
-        } else if (!_history_awaited) {
-            _history_awaited = true;
+        } else {
             history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
-                _history_awaited = false;
                 _suggestions.use_history(std::move(index));
                 if (_url_bar->hasFocus() && _list->isVisible())
                     _delay->start();

@@ -41,8 +41,6 @@ private:
     QTimer *_delay = nullptr;
     std::function<bool()> _history_allowed;
     UrlSuggestions _suggestions;
-    // The history's index is on its way from the writer thread.
-    bool _history_awaited = false;
 };
 
 } // namespace quorvel

@@ -74,11 +74,7 @@ void RecordSideBar::_refresh_history_panel()
     // noticeable time to read and index, so that happens on the writer
     // thread. The panel opens at once with the rows it showed last and
     // takes the file's rows when they arrive.
-    if (_history_awaited)
-        return;
-    _history_awaited = true;
     history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
-        _history_awaited = false;
         _history_panel->set_history(std::move(index));
     });
 }

@@ -47,8 +47,6 @@ private:
 
     RecordPanel *_history_panel = nullptr;
     RecordPanel *_bookmarks_panel = nullptr;
-    // The history's rows are on their way from the writer thread.
-    bool _history_awaited = false;
 };
 
 } // namespace quorvel

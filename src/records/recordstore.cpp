@@ -159,7 +159,14 @@ void RecordStore::preload()
 
 void RecordStore::read_in_background(QObject *receiver, IndexReady ready)
 {
-    _waiting.emplace_back(receiver, std::move(ready));
+    // One wait per receiver: asking again while the read is under way
+    // (another keystroke, the panel opened twice) only renews it.
+    const auto waiting = std::find_if(_waiting.begin(), _waiting.end(),
+                                      [receiver](const auto &wait) { return wait.first == receiver; });
+    if (waiting != _waiting.end())
+        waiting->second = std::move(ready);
+    else
+        _waiting.emplace_back(receiver, std::move(ready));
     if (!_reading)
         _start_read();
 }

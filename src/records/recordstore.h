@@ -61,8 +61,9 @@ public:
 
     // Reads the file and makes its index on the writer thread, as preload()
     // does, and hands that index to `ready` on the GUI thread, unless
-    // `receiver` is gone by then. A file that could not be read gives an
-    // empty index, as index() does.
+    // `receiver` is gone by then; a receiver that asks again while the read
+    // is under way is answered once, by its latest `ready`. A file that
+    // could not be read gives an empty index, as index() does.
     using IndexReady = std::function<void(std::shared_ptr<const HistoryIndex>)>;
     void read_in_background(QObject *receiver, IndexReady ready);
 
