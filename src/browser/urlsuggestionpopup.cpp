@@ -49,7 +49,8 @@ void UrlSuggestionPopup::_update()
         } else {
             history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
                 _suggestions.use_history(std::move(index));
-                if (_url_bar->hasFocus() && _list->isVisible())
+                // Still typing: the list is made again with it.
+                if (_url_bar->hasFocus() && _url_bar->isModified())
                     _delay->start();
             });
         }
