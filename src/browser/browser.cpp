@@ -103,7 +103,12 @@ void Browser::_build_commands()
         QAction **keep = nullptr; // where the toolbar entry is wanted later
         bool offered = true;
     };
-    const auto tab = [this] { return current_view(); };
+    // The current tab, for a command that moves it (back, forward,
+    // reload): text left in the URL bar gives way to where the tab goes.
+    const auto tab = [this] {
+        _url_bar->setModified(false);
+        return current_view();
+    };
     QAction *new_tab = nullptr;
     QAction *zoom_label = nullptr;
     const QList<Command> commands = {
@@ -314,6 +319,7 @@ void Browser::navigate_to_url()
 
 void Browser::go_home()
 {
+    _url_bar->setModified(false);
     _load_home(current_view());
 }
 

@@ -181,6 +181,40 @@ private slots:
         QCOMPARE(window->url_bar()->text(), QUrl(expected).toString());
     }
 
+    // Text typed into the URL bar and not sent stays while pages report
+    // their addresses, but gives way when the user moves the tab.
+    void movingTheTabReplacesTextNotSent_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Alt+Left") << "back";
+        QTest::newRow("Home") << "home";
+    }
+    void movingTheTabReplacesTextNotSent()
+    {
+        QFETCH(QString, command);
+        auto window = _window(QStringLiteral("default"), _template("/a"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        BrowserTab *tab = window->current_view();
+        QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page A"), 10000);
+        QVERIFY(webtest::load(tab->page(), _server.url(QStringLiteral("/b"))));
+        QLineEdit *url_bar = window->url_bar();
+        url_bar->setFocus();
+        QTRY_VERIFY(url_bar->hasFocus());
+        QTest::keyClicks(url_bar, QStringLiteral(" not sent"));
+
+        if (command == "back") {
+            QTest::keyClick(url_bar, Qt::Key_Left, Qt::AltModifier);
+        } else {
+            for (QAction *action : window->findChild<QToolBar *>()->actions()) {
+                if (action->text() == QString::fromUtf8("⌂"))
+                    action->trigger();
+            }
+        }
+        QTRY_COMPARE(tab->url(), _server.url(QStringLiteral("/a")));
+        QCOMPARE(url_bar->text(), _server.url(QStringLiteral("/a")).toString());
+    }
+
     void blankUrlBarDoesNothing()
     {
         auto window = _window(QStringLiteral("default"), _template("/a"));
