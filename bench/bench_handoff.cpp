@@ -2,8 +2,10 @@
 // program while Quorvel runs. Each iteration launches a second `quorvel`
 // with one address and times, from the launch, (1) the running program's
 // request for that address at a loopback server and (2) the second
-// process's exit. Both programs run headless on one data folder; the
-// counters are medians over the iterations.
+// process's exit (which waits for the running program's answer). Then the
+// same with the running program stopped: the time until the second start
+// gives up. Both programs run headless on one data folder; the counters
+// are medians over the iterations.
 #include "loopbackserver.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -60,82 +64,135 @@ bool wait_until(Done done, const QElapsedTimer &since)
     return true;
 }
 
-void BM_SecondStartToNewTabRequest(benchmark::State &state)
+// A running Quorvel on a data folder of its own, its search engine and
+// pages on a loopback server; ready once it has asked for its first page.
+struct RunningQuorvel
 {
     LoopbackServer server;
-    if (!server.listen()) {
-        state.SkipWithError("no loopback server");
-        return;
-    }
-    server.route("*", QByteArray("<!DOCTYPE html><title>page</title><p>page</p>"));
-
     QTemporaryDir home;
-    QDir().mkpath(home.filePath(QStringLiteral("Quorvel")));
-    QFile settings(home.filePath(QStringLiteral("Quorvel/settings.json")));
-    const QByteArray record =
-        "{\"search_engine\": \"__custom__\", \"experience\": \"quorvel\", "
-        "\"custom_url\": \"" + server.url(QStringLiteral("/search?q={}")).toEncoded() + "\"}";
-    if (!settings.open(QIODevice::WriteOnly) || settings.write(record) != record.size()) {
-        state.SkipWithError("could not write the settings");
-        return;
-    }
-    settings.close();
-    const QProcessEnvironment environment = headless_environment(home.path());
-
+    QProcessEnvironment environment;
     QProcess running;
-    running.setProcessEnvironment(environment);
-    running.setStandardOutputFile(QProcess::nullDevice());
-    running.setStandardErrorFile(QProcess::nullDevice());
-    running.start(QStringLiteral(QUORVEL_EXE), {server.url(QStringLiteral("/first")).toString()});
-    QElapsedTimer since;
-    since.start();
-    if (!wait_until([&server] { return server.requestCount("/first") > 0; }, since)) {
-        state.SkipWithError("the running program never loaded its first page");
-        return;
+    QString error;
+
+    RunningQuorvel()
+    {
+        if (!server.listen()) {
+            error = QStringLiteral("no loopback server");
+            return;
+        }
+        server.route("*", QByteArray("<!DOCTYPE html><title>page</title><p>page</p>"));
+        QDir().mkpath(home.filePath(QStringLiteral("Quorvel")));
+        QFile settings(home.filePath(QStringLiteral("Quorvel/settings.json")));
+        const QByteArray record =
+            "{\"search_engine\": \"__custom__\", \"experience\": \"quorvel\", "
+            "\"custom_url\": \"" + server.url(QStringLiteral("/search")).toEncoded() + "?q={}\"}";
+        if (!settings.open(QIODevice::WriteOnly) || settings.write(record) != record.size()) {
+            error = QStringLiteral("could not write the settings");
+            return;
+        }
+        settings.close();
+        environment = headless_environment(home.path());
+        running.setProcessEnvironment(environment);
+        running.setStandardOutputFile(QProcess::nullDevice());
+        running.setStandardErrorFile(QProcess::nullDevice());
+        running.start(QStringLiteral(QUORVEL_EXE),
+                      {server.url(QStringLiteral("/first")).toString()});
+        QElapsedTimer since;
+        since.start();
+        if (!wait_until([this] { return server.requestCount("/first") > 0; }, since))
+            error = QStringLiteral("the running program never loaded its first page");
+    }
+    ~RunningQuorvel()
+    {
+        ::kill(pid_t(running.processId()), SIGCONT);
+        running.kill();
+        running.waitForFinished(10000);
     }
 
+    std::unique_ptr<QProcess> second_start(const QByteArray &path)
+    {
+        auto second = std::make_unique<QProcess>();
+        second->setProcessEnvironment(environment);
+        second->setStandardOutputFile(QProcess::nullDevice());
+        second->setStandardErrorFile(QProcess::nullDevice());
+        second->start(QStringLiteral(QUORVEL_EXE),
+                      {server.url(QString::fromLatin1(path)).toString()});
+        return second;
+    }
+};
+
+void BM_SecondStartToNewTabRequest(benchmark::State &state)
+{
+    RunningQuorvel quorvel;
+    if (!quorvel.error.isEmpty()) {
+        state.SkipWithError(qPrintable(quorvel.error));
+        return;
+    }
     std::vector<double> request_ms;
     std::vector<double> exit_ms;
     int round = 0;
     for (auto _ : state) {
         const QByteArray path = "/handed" + QByteArray::number(round++);
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.setStandardOutputFile(QProcess::nullDevice());
-        second.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        second.start(QStringLiteral(QUORVEL_EXE),
-                     {server.url(QString::fromLatin1(path)).toString()});
+        const std::unique_ptr<QProcess> second = quorvel.second_start(path);
         double exited = -1;
         const bool seen = wait_until([&] {
-            if (exited < 0 && second.state() == QProcess::NotRunning)
+            if (exited < 0 && second->state() == QProcess::NotRunning)
                 exited = double(timer.nsecsElapsed()) / 1e6;
-            return server.requestCount(path) > 0;
+            return quorvel.server.requestCount(path) > 0;
         }, timer);
         const double requested = double(timer.nsecsElapsed()) / 1e6;
-        if (!seen || !wait_until([&] { return second.state() == QProcess::NotRunning; }, timer)) {
+        if (!seen || !wait_until([&] { return second->state() == QProcess::NotRunning; }, timer)) {
             state.SkipWithError("the handed address was never asked for");
             break;
         }
         if (exited < 0)
             exited = double(timer.nsecsElapsed()) / 1e6;
-        if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0) {
+        if (second->exitStatus() != QProcess::NormalExit || second->exitCode() != 0) {
             state.SkipWithError("the second start did not end with status 0");
             break;
         }
         request_ms.push_back(requested);
         exit_ms.push_back(exited);
     }
-    running.kill();
-    running.waitForFinished(10000);
     if (request_ms.empty())
         return;
     state.counters["request_ms"] = median(request_ms);
     state.counters["second_exit_ms"] = median(exit_ms);
 }
 
+// The running program is stopped (SIGSTOP): each second start must give
+// up and say so, with a failure status, well within 10 s.
+void BM_SecondStartToStoppedProgram(benchmark::State &state)
+{
+    RunningQuorvel quorvel;
+    if (!quorvel.error.isEmpty()) {
+        state.SkipWithError(qPrintable(quorvel.error));
+        return;
+    }
+    ::kill(pid_t(quorvel.running.processId()), SIGSTOP);
+    std::vector<double> exit_ms;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::unique_ptr<QProcess> second = quorvel.second_start("/stopped");
+        if (!wait_until([&] { return second->state() == QProcess::NotRunning; }, timer)) {
+            state.SkipWithError("the second start never ended");
+            break;
+        }
+        if (second->exitStatus() != QProcess::NormalExit || second->exitCode() == 0) {
+            state.SkipWithError("the second start reported success to a stopped program");
+            break;
+        }
+        exit_ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    if (!exit_ms.empty())
+        state.counters["failure_exit_ms"] = median(exit_ms);
+}
+
 BENCHMARK(BM_SecondStartToNewTabRequest)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondStartToStoppedProgram)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

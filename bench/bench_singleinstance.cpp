@@ -1,12 +1,13 @@
 // What the single-instance check adds to a start: the first start's claim
 // (lock file, stale-socket removal, listening), and a second start's claim
-// and hand-over of one address to a running first start.
+// and hand-over of one address to a running first start, up to its answer.
 #include "core/singleinstance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace quorvel;
 
@@ -30,22 +31,36 @@ BENCHMARK(BM_ClaimAsFirstStart)->Unit(benchmark::kMicrosecond);
 void BM_HandOverToRunningStart(benchmark::State &state)
 {
     QTemporaryDir data;
-    SingleInstance running(data.path());
-    if (running.claim() != SingleInstance::Role::Primary) {
+    // The running start in a thread with its own event loop, as in its own
+    // process: the hand-over waits for its answer.
+    QThread thread;
+    QObject context;
+    context.moveToThread(&thread);
+    thread.start();
+    SingleInstance *running = nullptr;
+    SingleInstance::Role role = SingleInstance::Role::Alone;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            running = new SingleInstance(data.path());
+            QObject::connect(running, &SingleInstance::requests_arrived, running,
+                             [running] { running->take_requests(); });
+            role = running->claim();
+        },
+        Qt::BlockingQueuedConnection);
+    if (role != SingleInstance::Role::Primary)
         state.SkipWithError("no lock");
-        return;
-    }
     for (auto _ : state) {
+        if (role != SingleInstance::Role::Primary)
+            break;
         SingleInstance second(data.path());
         if (second.claim() != SingleInstance::Role::Secondary
             || !second.hand_over({QStringLiteral("https://example.com/page")}))
             state.SkipWithError("hand-over failed");
-        state.PauseTiming();
-        // The running start reads the request, as its event loop would.
-        while (running.take_requests().isEmpty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        state.ResumeTiming();
     }
+    QMetaObject::invokeMethod(&context, [&] { delete running; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
 }
 BENCHMARK(BM_HandOverToRunningStart)->Unit(benchmark::kMicrosecond);
 

@@ -31,8 +31,6 @@ struct FilterCounts
 
     std::size_t dropped_total() const;
     std::size_t dropped_for(FilterError error) const { return dropped[static_cast<std::size_t>(error)]; }
-    std::size_t cosmetic_of(CosmeticKind kind) const { return cosmetic_kinds[static_cast<std::size_t>(kind)]; }
-    std::size_t skipped_for(CosmeticSkip reason) const { return cosmetic_skipped[static_cast<std::size_t>(reason)]; }
 };
 
 class FilterSet

@@ -44,7 +44,6 @@ public:
     // be told without it.
     std::string_view domain() const;
     std::string_view source_host() const { return _source_host; }
-    std::string_view source_domain() const { return _source_domain; }
     bool has_source() const { return !_source_host.empty(); }
     bool third_party() const { return _third_party; }
     TypeMask type() const { return _type; }

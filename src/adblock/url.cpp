@@ -10,14 +10,6 @@
 
 namespace adblock {
 
-bool has_upper_ascii(std::string_view text)
-{
-    bool upper = false;
-    for (const char c : text)
-        upper |= static_cast<unsigned char>(c - 'A') < 26;
-    return upper;
-}
-
 void lower_ascii(const char *src, std::size_t n, char *dst)
 {
     std::size_t i = 0;

@@ -68,8 +68,6 @@ inline char to_lower_ascii(char c)
     return (detail::CHAR_CLASS[u] & detail::UPPER_CHAR) ? static_cast<char>(u + 32) : c;
 }
 
-bool has_upper_ascii(std::string_view text);
-
 // Writes the ASCII lower-case form of n bytes at src to dst (which may be
 // src itself, but must not overlap it otherwise).
 void lower_ascii(const char *src, std::size_t n, char *dst);

@@ -9,13 +9,17 @@ namespace quorvel {
 namespace {
 
 // Switches of the web engine (Chromium) that users and tools pass on the
-// command line; the engine reads them from the arguments itself.
+// command line. The engine does not read them there (Qt WebEngine takes
+// only what follows "--webEngineArgs", and nothing of the arguments once
+// QTWEBENGINE_CHROMIUM_FLAGS is set, which start-up always sets), so
+// start-up hands them on in that variable.
 constexpr const char *ENGINE_SWITCHES[] = {
     "--remote-debugging-port", "--remote-allow-origins", "--disable-gpu",
     "--disable-gpu-compositing", "--enable-logging", "--log-level", "--v", "--vmodule",
     "--lang", "--single-process", "--no-sandbox", "--disable-logging", "--use-gl",
     "--use-angle", "--enable-features", "--disable-features", "--force-device-scale-factor",
-    "--ignore-gpu-blocklist", "--touch-events", "--user-agent",
+    "--ignore-gpu-blocklist", "--touch-events", "--user-agent", "--proxy-server",
+    "--no-proxy-server", "--proxy-bypass-list", "--enable-webgl-software-rendering",
 };
 
 bool is_engine_switch(const QString &argument)
@@ -66,12 +70,16 @@ CommandLine parse_command_line(const QStringList &arguments, const QString &work
         if (argument == QLatin1String("--")) {
             options_ended = true;
         } else if (argument == QLatin1String("--webEngineArgs")) {
-            break; // the rest is the web engine's
+            // The rest is the web engine's, whatever it is.
+            line.engine_switches << arguments.mid(at + 1);
+            break;
         } else if (is_help(argument)) {
             line.show_help = true;
         } else if (is_version(argument)) {
             line.show_version = true;
-        } else if (!is_engine_switch(argument)) {
+        } else if (is_engine_switch(argument)) {
+            line.engine_switches << argument;
+        } else {
             line.unknown_options << argument;
         }
     }
@@ -99,7 +107,12 @@ QString usage_text()
         "\n"
         "  -h, --help     show this help and exit\n"
         "  -v, --version  show the version and exit\n"
-        "  --             read every later argument as an address\n");
+        "  --             read every later argument as an address\n"
+        "  --webEngineArgs SWITCH...\n"
+        "                 hand every later argument to the web engine\n"
+        "\n"
+        "Web engine switches such as --remote-debugging-port=PORT are handed to the\n"
+        "engine, after those in QTWEBENGINE_CHROMIUM_FLAGS.\n");
 }
 
 QString version_text()

@@ -17,6 +17,10 @@ struct CommandLine
     // argument as given (the window makes an address of it by the URL
     // bar's rules).
     QStringList targets;
+    // Switches for the web engine (Chromium) in order: the known ones that
+    // users and tools pass (--remote-debugging-port=P), and everything
+    // after "--webEngineArgs". Start-up hands them on to the engine.
+    QStringList engine_switches;
     // Options neither the program, the toolkit nor the web engine knows.
     QStringList unknown_options;
 };

@@ -20,6 +20,10 @@ struct PreviousSession;
 // (printed on standard output); nothing when the program goes on.
 std::optional<int> answer_usage_or_version(int argc, char *argv[]);
 
+// The web engine's switches among the raw arguments, wanted before the
+// application object (and the engine) exist.
+QStringList engine_switches_of(int argc, char *argv[]);
+
 // The command line the application object left; unknown options are
 // reported on standard error and otherwise ignored.
 CommandLine read_command_line(int argc, char *argv[]);

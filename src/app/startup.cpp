@@ -7,6 +7,7 @@
 #include "browser/sessionstore.h"
 #include "browser/tabcommands.h"
 #include "core/datalocations.h"
+#include "core/localfileguard.h"
 #include "core/qtcompat.h"
 #include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
@@ -19,6 +20,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QWebEngineProfile>
+
+#include <cstdio>
 
 #if defined(Q_OS_WIN)
 #include <shobjidl.h>
@@ -46,6 +49,9 @@ QString configure_profile(QWebEngineProfile *profile)
 bool is_resolvable_settings(const Settings &settings)
 {
     const SettingsValues values = settings_values(settings);
+    if (values.search_engine == CUSTOM_ENGINE_KEY
+        && !is_valid_custom_search_url(values.custom_url))
+        return false;
     return resolve_engine(values.search_engine, values.custom_url).has_value();
 }
 
@@ -96,12 +102,38 @@ void quiet_engine_context_dump()
                                                     "qt.webenginecontext.info=false"));
 }
 
-void prepare_process()
+QByteArray chromium_flags(const QByteArray &users_flags, const QStringList &passed_switches,
+                          QStringList *left_out)
+{
+    QByteArray flags = CHROMIUM_FLAGS;
+    const QByteArray users = users_flags.trimmed();
+    if (!users.isEmpty())
+        flags += users + ' ';
+    for (const QString &passed : passed_switches) {
+        if (passed.contains(QLatin1Char('"'))) {
+            if (left_out)
+                left_out->append(passed);
+            continue;
+        }
+        const QByteArray bytes = passed.toLocal8Bit();
+        flags += (passed.contains(QLatin1Char(' ')) ? '"' + bytes + '"' : bytes) + ' ';
+    }
+    return flags;
+}
+
+void prepare_process(const QStringList &engine_switches)
 {
 #if defined(Q_OS_WIN)
     SetCurrentProcessExplicitAppUserModelID(L"Quorvel.Quorvel.1");
 #endif
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", CHROMIUM_FLAGS);
+    // With the variable set the engine reads no switch from the arguments,
+    // so everything it is to get goes in here.
+    QStringList left_out;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            chromium_flags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), engine_switches, &left_out));
+    for (const QString &passed : left_out)
+        std::fprintf(stderr, "quorvel: engine switch %s holds a double quote (ignored)\n",
+                     passed.toLocal8Bit().constData());
     quiet_engine_context_dump();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
@@ -116,9 +148,8 @@ NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent)
 {
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), owner);
     *cleaned_user_agent = configure_profile(profile);
-    auto *downloads = new DownloadManager(owner);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, downloads,
-                     &DownloadManager::handle_download);
+    auto *downloads = new DownloadManager(profile->downloadPath(), owner);
+    downloads->handle_downloads_of(profile);
     return {profile, downloads};
 }
 
@@ -130,8 +161,11 @@ bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &valu
                                             : QWebEngineProfile::NoPersistentCookies);
     profile->setHttpUserAgent(user_agent);
     bool list_unusable = false;
-    prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
-                    &list_unusable);
+    // The ad blocker applies the local-file rule too; without it the
+    // profile gets a guard that applies only that.
+    if (!prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
+                         &list_unusable))
+        guard_local_files(profile);
     return list_unusable;
 }
 
@@ -141,7 +175,7 @@ int run_quorvel(int argc, char *argv[])
     if (const std::optional<int> answered = answer_usage_or_version(argc, argv))
         return *answered;
 
-    prepare_process();
+    prepare_process(engine_switches_of(argc, argv));
     QApplication app(argc, argv);
     // Before the web profile and the filter list: a second start only
     // hands its addresses to the running program.

@@ -4,7 +4,9 @@
 
 #include "settings/settingsfile.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -21,6 +23,16 @@ inline constexpr const char *CHROMIUM_FLAGS =
     "--disable-background-networking --disable-default-apps --disable-extensions "
     "--disable-sync --disable-translate --no-first-run ";
 
+// The web engine's switches for QTWEBENGINE_CHROMIUM_FLAGS: the program's
+// own, then the user's value of that variable, then the switches passed on
+// the command line. Added, never replacing: where a switch is given twice
+// the engine keeps the last, so the user's choice wins over the program's
+// and the command line's over the variable's. A passed switch with a blank
+// is quoted as the engine's reader expects; one holding a double quote
+// cannot be written there and is left out (and named in `*left_out`).
+QByteArray chromium_flags(const QByteArray &users_flags, const QStringList &passed_switches,
+                          QStringList *left_out = nullptr);
+
 // The agent without "QtWebEngine/<version> " (every occurrence).
 QString clean_user_agent(const QString &agent, const QString &web_engine_version);
 
@@ -29,7 +41,8 @@ QString clean_user_agent(const QString &agent, const QString &web_engine_version
 QString configure_profile(QWebEngineProfile *profile);
 
 // Whether the main window can be built from a complete record: its engine
-// key names a catalogue entry, or is the custom marker with an address.
+// key names a catalogue entry, or is the custom marker with a valid custom
+// search address (is_valid_custom_search_url).
 bool is_resolvable_settings(const Settings &settings);
 
 // Runs the settings dialog in its first-run form on `initial` and returns
@@ -50,9 +63,9 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
 void quiet_engine_context_dump();
 
 // Before the application object exists: the Windows identity, the web
-// engine's flags, the engine's diagnostics and the shared GL contexts it
-// needs.
-void prepare_process();
+// engine's flags (with the user's and `engine_switches` of the command
+// line), the engine's diagnostics and the shared GL contexts it needs.
+void prepare_process(const QStringList &engine_switches = {});
 // The application's name and icon.
 void name_application();
 // The named profile, configured, with the manager of its downloads beside
@@ -66,7 +79,8 @@ struct NamedProfile
 NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent);
 
 // What the settings change in the named profile: the cookie policy, the
-// cleaned user agent and, when the ad blocker is on, the request blocker.
+// cleaned user agent and its request interceptor: the request blocker when
+// the ad blocker is on and usable, otherwise the local-file guard.
 // Returns whether the window must say that the filter list was unusable.
 bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
                           const QString &user_agent);

@@ -2,6 +2,7 @@
 
 #include "blocker/enginehidingrules.h"
 #include "blocker/requesttypename.h"
+#include "core/localfiles.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
@@ -28,6 +29,13 @@ AdBlockInterceptor *AdBlockInterceptor::of(const QWebEngineProfile *profile)
 
 void AdBlockInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    // A profile has one interceptor: this one takes the local-file guard's
+    // place, and its rule, whatever the sites allowed.
+    if (!is_local_file_request_allowed(info.requestUrl(), info.resourceType(),
+                                       info.firstPartyUrl())) {
+        info.block(true);
+        return;
+    }
     if (!_engine)
         return;
     const QUrl first_party = info.firstPartyUrl();

@@ -1,8 +1,10 @@
 // The bridge between the web engine and the filter engine: every request of
 // the profile it is installed on is checked with its resource type, and a
 // match is cancelled, unless the page that made it is on a site the user
-// allowed. It also holds what the profile's tabs need for element hiding:
-// the hiding rules and the allowed sites.
+// allowed. Being the profile's one interceptor, it also applies the
+// local-file rule (core/localfiles.h) first. It also holds what the
+// profile's tabs need for element hiding: the hiding rules and the allowed
+// sites.
 #pragma once
 
 #include "adblock/engine.h"

@@ -54,7 +54,7 @@ QJsonObject entry_json(const PageHidingRules &rules)
                        {QStringLiteral("k"), rules.keyed_generic}};
 }
 
-QStringList bounded_strings(const QJsonValue &value)
+QStringList bounded_strings(const QJsonValue &value, int max_chars)
 {
     QStringList out;
     const QJsonArray array = value.toArray();
@@ -62,9 +62,21 @@ QStringList bounded_strings(const QJsonValue &value)
         if (out.size() == MAX_NAMES_PER_MESSAGE)
             break;
         if (item.isString())
-            out << item.toString();
+            out << item.toString().left(max_chars);
     }
     return out;
+}
+
+// A nonce as the script makes them: 32 hexadecimal digits.
+bool is_nonce(const QString &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -74,6 +86,7 @@ ElementHiding::ElementHiding(QWebEnginePage *page, const HidingRules &rules,
     : QObject(page), _page(page), _rules(rules), _allowlist(allowlist), _token(new_token())
 {
     connect(page, &QWebEnginePage::navigationRequested, this, &ElementHiding::_on_navigation);
+    _publish();
 }
 
 bool ElementHiding::_page_allowed() const
@@ -104,20 +117,27 @@ QString ElementHiding::_script_source() const
 {
     return QStringLiteral("const QZ_HIDING = ") + json_text(_table)
         + QStringLiteral(";\nconst QZ_CHANNEL = ") + json_text(_token)
-        + QStringLiteral(";\nconst QZ_MAX_NAMES = %1;\n").arg(MAX_NAMES_PER_MESSAGE)
+        + QStringLiteral(";\nconst QZ_MAX_NAMES = %1;\nconst QZ_MAX_MESSAGE = %2;\n"
+                         "const QZ_MAX_NAME = %3;\nconst QZ_MAX_HREF = %4;\n"
+                         "const QZ_MAX_URL = %5;\n")
+              .arg(MAX_NAMES_PER_MESSAGE)
+              .arg(MAX_HIDING_MESSAGE_CHARS)
+              .arg(MAX_HIDING_NAME_CHARS)
+              .arg(MAX_HIDING_HREF_CHARS)
+              .arg(MAX_HIDING_URL_CHARS)
         + hiding_script_body();
 }
 
 void ElementHiding::_publish()
 {
     // Set before the navigation commits, so the new document runs the
-    // table that names it.
+    // table that names it. Kept with an empty table too (an allowed site,
+    // no web address): a document that the change does not reach in time
+    // then still runs a script, which asks for its entry.
     QWebEngineScriptCollection &scripts = _page->scripts();
     const QString name = QString::fromLatin1(ELEMENT_HIDING_SCRIPT_NAME);
     for (const QWebEngineScript &old : scripts.find(name))
         scripts.remove(old);
-    if (_table.isEmpty())
-        return; // an allowed site, or no web address
     QWebEngineScript script;
     script.setName(name);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
@@ -131,37 +151,41 @@ bool ElementHiding::take_console_message(const QString &message)
 {
     if (!message.startsWith(_token))
         return false;
-    if (_page_allowed())
+    if (message.size() > MAX_HIDING_MESSAGE_CHARS || _page_allowed())
         return true;
     const QJsonObject asked =
         QJsonDocument::fromJson(QStringView(message).mid(_token.size()).toUtf8()).object();
+    const QString nonce = asked.value(QLatin1String("n")).toString();
+    const QString origin = asked.value(QLatin1String("o")).toString();
     // The address of the document that asks: the main frame's or a sub
     // frame's, whose own host decides what hides in it.
     const QString document_url = asked.value(QLatin1String("u")).toString();
-    if (QUrl(document_url).host().isEmpty())
+    if (!is_nonce(nonce) || QUrl(document_url).host().isEmpty())
         return true;
     if (asked.value(QLatin1String("page")).toBool()) {
         const PageHidingRules rules = _rules.for_page(document_url);
         if (!rules.selectors.isEmpty() || rules.keyed_generic)
-            _answer(document_url, entry_json(rules));
+            _answer(nonce, origin, entry_json(rules));
         return true;
     }
     PageNames names;
-    names.classes = bounded_strings(asked.value(QLatin1String("c")));
-    names.ids = bounded_strings(asked.value(QLatin1String("i")));
-    for (const QString &attribute : bounded_strings(asked.value(QLatin1String("a"))))
+    names.classes = bounded_strings(asked.value(QLatin1String("c")), MAX_HIDING_NAME_CHARS);
+    names.ids = bounded_strings(asked.value(QLatin1String("i")), MAX_HIDING_NAME_CHARS);
+    for (const QString &attribute :
+         bounded_strings(asked.value(QLatin1String("a")), MAX_HIDING_NAME_CHARS))
         names.attributes.insert(attribute.toLower());
-    names.hrefs = bounded_strings(asked.value(QLatin1String("h")));
+    names.hrefs = bounded_strings(asked.value(QLatin1String("h")), MAX_HIDING_HREF_CHARS);
     const QStringList selectors = _rules.for_names(document_url, names);
     if (!selectors.isEmpty())
-        _answer(document_url, QJsonObject{{QStringLiteral("s"), QJsonArray::fromStringList(selectors)}});
+        _answer(nonce, origin, QJsonObject{{QStringLiteral("s"), QJsonArray::fromStringList(selectors)}});
     return true;
 }
 
-void ElementHiding::_answer(const QString &document_url, const QJsonObject &data)
+void ElementHiding::_answer(const QString &nonce, const QString &origin, const QJsonObject &data)
 {
-    const QString call = QStringLiteral("window.__qzHiding && window.__qzHiding.take(%1, %2);")
-                             .arg(json_text(document_url), json_text(data));
+    const QString call =
+        QStringLiteral("window.__qzHiding && window.__qzHiding.take(%1, %2, %3);")
+            .arg(json_text(nonce), json_text(origin), json_text(data));
     _page->runJavaScript(call, QWebEngineScript::ApplicationWorld);
 }
 

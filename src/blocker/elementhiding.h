@@ -3,15 +3,22 @@
 // every frame) holding what hides on the main document's host; in each
 // document it builds one style sheet and sends back the class names and
 // ids it meets, so the generic selectors keyed by them can be added. A
-// sub frame on another host asks for its own entry when it starts. Nothing
-// is hidden on a page whose host the user allowed, in any of its frames.
+// sub frame on another host asks for its own entry when it starts, and so
+// does a document the script's table does not name: the engine may create
+// a document before a change of the page's scripts reaches it, so the page
+// always holds a hiding script, if only with an empty table. Nothing is
+// hidden on a page whose host the user allowed, in any of its frames.
 //
 // The page's console is the way back from the script (the engine hands
 // every frame's console messages to the page); messages carry a token made
 // for this page, which the page's own scripts cannot see, since the hiding
-// script runs in the program's script world. Answers go to the main frame
-// (the engine runs the program's scripts in no other), whose hiding script
-// passes what is meant for a sub frame on to it.
+// script runs in the program's script world and never hands the token on.
+// Each ask names a nonce of its frame's script; the answer goes to the
+// main frame's hiding script (the engine runs the program's scripts in no
+// other) with that nonce and the asking frame's origin, and is posted on
+// from there to that frame, which takes it only for a nonce it is waiting
+// on. The page's own scripts see no token, and no nonce of another site's
+// frame.
 #pragma once
 
 #include "blocker/hidingrules.h"
@@ -31,9 +38,15 @@ class SiteAllowlist;
 inline constexpr const char *ELEMENT_HIDING_SCRIPT_NAME = "quorvel-element-hiding";
 
 // At most this many names of each kind are taken from one message (the
-// script sends more in several): a page that floods its console costs a
+// script sends more in several): a page that keeps making names costs a
 // bounded look-up per message.
 inline constexpr int MAX_NAMES_PER_MESSAGE = 4096;
+// A longer message is refused before it is read; the script keeps its
+// messages below it, with names and addresses cut to these lengths.
+inline constexpr int MAX_HIDING_MESSAGE_CHARS = 256 * 1024;
+inline constexpr int MAX_HIDING_NAME_CHARS = 256;
+inline constexpr int MAX_HIDING_HREF_CHARS = 1024;
+inline constexpr int MAX_HIDING_URL_CHARS = 8192;
 
 class ElementHiding final : public QObject
 {
@@ -54,7 +67,7 @@ private:
     void _on_navigation(QWebEngineNavigationRequest &request);
     void _publish();
     bool _page_allowed() const;
-    void _answer(const QString &document_url, const QJsonObject &data);
+    void _answer(const QString &nonce, const QString &origin, const QJsonObject &data);
 
     QWebEnginePage *const _page;
     const HidingRules &_rules;

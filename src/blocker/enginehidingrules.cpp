@@ -50,6 +50,34 @@ PageHidingRules EngineHidingRules::for_page(const QString &page_url) const
     return rules;
 }
 
+const EngineHidingRules::Conditional &EngineHidingRules::_conditional_for(const QString &page_url) const
+{
+    constexpr std::size_t KEPT = 16;
+    for (auto at = _recent.begin(); at != _recent.end(); ++at) {
+        if (at->first == page_url) {
+            if (at != _recent.begin()) {
+                std::pair<QString, Conditional> found = std::move(*at);
+                _recent.erase(at);
+                _recent.push_front(std::move(found));
+            }
+            return _recent.front().second;
+        }
+    }
+    const QByteArray utf8 = page_url.toUtf8();
+    Conditional conditional;
+    for (const std::string_view selector :
+         _engine.hiding_for(std::string_view(utf8.constData(), std::size_t(utf8.size())))
+             .generic_selectors) {
+        const GenericCondition &condition = _condition(selector);
+        if (condition.kind != GenericCondition::Kind::None)
+            conditional.emplace_back(selector, &condition);
+    }
+    _recent.emplace_front(page_url, std::move(conditional));
+    if (_recent.size() > KEPT)
+        _recent.pop_back();
+    return _recent.front().second;
+}
+
 QStringList EngineHidingRules::for_names(const QString &page_url, const PageNames &names) const
 {
     const QByteArray utf8 = page_url.toUtf8();
@@ -58,9 +86,8 @@ QStringList EngineHidingRules::for_names(const QString &page_url, const PageName
     for (const std::string_view selector :
          _engine.generic_selectors_for(url, utf8_all(names.classes), utf8_all(names.ids)))
         out << text_of(selector);
-    for (const std::string_view selector : _engine.hiding_for(url).generic_selectors) {
-        const GenericCondition &condition = _condition(selector);
-        if (condition.kind != GenericCondition::Kind::None && generic_condition_met(condition, names))
+    for (const auto &[selector, condition] : _conditional_for(page_url)) {
+        if (generic_condition_met(*condition, names))
             out << text_of(selector);
     }
     return out;

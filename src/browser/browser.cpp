@@ -11,6 +11,8 @@
 #include "browser/urlsuggestionpopup.h"
 #include "browser/visitrecorder.h"
 #include "browser/windowsearch.h"
+#include "core/localfileguard.h"
+#include "downloads/downloadmanager.h"
 #include "records/recordsidebar.h"
 #include "records/recordstore.h"
 
@@ -217,10 +219,19 @@ BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 
 void Browser::_add_private_tab()
 {
+    _open_private_tab(_new_private_profile(), QUrl(_search.home_url));
+}
+
+QWebEngineProfile *Browser::_new_private_profile()
+{
     // A profile without a storage name is off the record; one per tab, so
     // no two private tabs share cookies. The window owns it, so it outlives
     // the tab's page.
-    _open_private_tab(new QWebEngineProfile(this), QUrl(_search.home_url));
+    auto *private_profile = new QWebEngineProfile(this);
+    guard_local_files(private_profile);
+    if (_downloads)
+        _downloads->handle_downloads_of(private_profile);
+    return private_profile;
 }
 
 BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url)
@@ -256,7 +267,7 @@ void Browser::close_tab(int index)
         return;
     const QUrl url = tab->address();
     if (url.isValid() && !is_placeholder_address(url.toString()))
-        _closed_tabs.push(url, tab->_is_private);
+        _closed_tabs.push(url, tab->_is_private ? tab->page()->profile() : nullptr);
     _tabs->removeTab(index);
     tab->deleteLater();
     emit session_changed();
@@ -269,9 +280,18 @@ void Browser::_close_current_tab()
 
 void Browser::_reopen_closed_tab()
 {
-    const QUrl address = _closed_tabs.take_last();
-    if (!address.isEmpty())
-        add_tab(address);
+    const ClosedTab closed = _closed_tabs.take_last();
+    if (closed.address.isEmpty())
+        return;
+    // A private tab's address stays off the record: back on its own
+    // profile, never on the named one (whose storage, cache and session
+    // file would keep it).
+    if (closed.was_private)
+        _open_private_tab(closed.private_profile ? closed.private_profile.data()
+                                                 : _new_private_profile(),
+                          closed.address);
+    else
+        add_tab(closed.address);
 }
 
 void Browser::set_closed_tabs(const QList<QUrl> &closed)
@@ -335,7 +355,6 @@ void Browser::on_tab_changed(int index)
 {
     if (auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index))) {
         _url_bar->setText(tab->url().toString());
-        setWindowTitle(QStringLiteral("Quorvel"));
         _commands->_update_zoom_label();
         tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
         tab->load_deferred();
@@ -350,8 +369,6 @@ void Browser::update_tab_title(BrowserTab *view, const QString &title)
     if (index < 0)
         return;
     _tabs->setTabText(index, tab_text_for_title(title, view->_is_private));
-    if (view == current_view())
-        setWindowTitle(QStringLiteral("Quorvel"));
 }
 
 void Browser::_update_tab_icon(BrowserTab *view, const QIcon &icon)

@@ -89,6 +89,9 @@ private:
     void _build_commands();
     void _step_tab(int step);
     void _connect_tab(BrowserTab *tab);
+    // An off-the-record profile for one private tab, owned by the window,
+    // with the named profile's download handling and the local-file rule.
+    QWebEngineProfile *_new_private_profile();
     BrowserTab *_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url);
     // The tab that shows a page's request for a new window.
     BrowserTab *_add_tab_for_opener(BrowserTab *opener);

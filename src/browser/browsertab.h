@@ -45,7 +45,6 @@ public:
     // calls when the tab is shown.
     void defer_load(const QUrl &url, const QString &title);
     void load_deferred();
-    bool is_load_deferred() const { return !_deferred_url.isEmpty(); }
     // The address and title the tab stands for: the deferred ones while it
     // waits, else the page's.
     QUrl address() const;

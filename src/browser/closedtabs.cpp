@@ -1,33 +1,37 @@
 #include "browser/closedtabs.h"
 
+#include <QWebEngineProfile>
+
 namespace quorvel {
 
-void ClosedTabs::push(const QUrl &address, bool was_private)
+void ClosedTabs::push(const QUrl &address, QWebEngineProfile *private_profile)
 {
     _addresses.append(address);
-    _was_private.append(was_private);
+    _entries.append({address, private_profile != nullptr, private_profile});
 }
 
-QUrl ClosedTabs::take_last()
+ClosedTab ClosedTabs::take_last()
 {
     if (_addresses.isEmpty())
-        return QUrl();
-    _was_private.removeLast();
-    return _addresses.takeLast();
+        return {};
+    _addresses.removeLast();
+    return _entries.takeLast();
 }
 
 void ClosedTabs::replace(const QList<QUrl> &addresses)
 {
     _addresses = addresses;
-    _was_private = QList<bool>(addresses.size(), false);
+    _entries.clear();
+    for (const QUrl &address : addresses)
+        _entries.append({address, false, nullptr});
 }
 
 QList<QUrl> ClosedTabs::ordinary_addresses() const
 {
     QList<QUrl> ordinary;
-    for (qsizetype at = 0; at < _addresses.size(); ++at) {
-        if (!_was_private.at(at))
-            ordinary.append(_addresses.at(at));
+    for (const ClosedTab &entry : _entries) {
+        if (!entry.was_private)
+            ordinary.append(entry.address);
     }
     return ordinary;
 }

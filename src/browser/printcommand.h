@@ -4,12 +4,12 @@
 // no page goes while it prints and no document is lost.
 #pragma once
 
+#include "core/savefiledialog.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <functional>
 
 class QMainWindow;
 class QWidget;
@@ -23,10 +23,6 @@ class PrintCommand final : public QObject
 {
     Q_OBJECT
 public:
-    // The save-file dialog (parent, caption, folder, filter).
-    using SaveFileDialog =
-        std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-
     // A child of `window`, whose status bar it uses.
     explicit PrintCommand(QMainWindow *window);
 

@@ -28,14 +28,25 @@ QString session_path()
 
 PreviousSession read_previous_session(const QString &path)
 {
+    using Status = UserFileRead::Status;
     PreviousSession previous;
-    QFile file(path);
-    if (!file.exists())
-        return previous;
+    // As every other file of the user's: a pipe or a device in its place
+    // must not hang the start (the lock and the socket are already held,
+    // so later starts would hand their addresses to a window never shown).
+    const UserFileRead read = read_user_file(path, MAX_SESSION_FILE_BYTES);
     std::optional<SessionRecord> record;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MAX_SESSION_FILE_BYTES)
-        record = session_from_json(file.read(MAX_SESSION_FILE_BYTES));
-    file.close();
+    switch (read.status) {
+    case Status::Missing:
+        return previous;
+    case Status::Inaccessible:
+    case Status::ReadFailed:
+    case Status::NotRegular:
+    case Status::TooLarge:
+        break; // set aside below, so this run's saves can take the name
+    case Status::Read:
+        record = session_from_json(read.bytes);
+        break;
+    }
     if (!record) {
         previous.set_aside_path = set_aside_unreadable_file(path);
         return previous;

@@ -1,5 +1,7 @@
 #include "browser/tabpage.h"
 
+#include "core/localfiles.h"
+
 namespace quorvel {
 
 TabPage::TabPage(QWebEngineProfile *profile, QObject *parent)
@@ -13,6 +15,29 @@ void TabPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
     if (_console_hook && _console_hook(message))
         return;
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
+bool TabPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame)
+{
+    // Frames of local files never load (the profile's interceptor refuses
+    // them); the main frame is this page's to decide.
+    if (is_main_frame
+        && !is_local_file_navigation_allowed(url, this->url(), _shares_windows_with_local_page))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
+QWebEnginePage *TabPage::createWindow(WebWindowType type)
+{
+    QWebEnginePage *opened = QWebEnginePage::createWindow(type);
+    // Both ends: the opened page can be read by its opener, and it can read
+    // its opener, whatever either shows later.
+    if (url().isLocalFile() || _shares_windows_with_local_page) {
+        _shares_windows_with_local_page = true;
+        if (auto *tab_page = qobject_cast<TabPage *>(opened))
+            tab_page->_shares_windows_with_local_page = true;
+    }
+    return opened;
 }
 
 } // namespace quorvel

@@ -1,6 +1,8 @@
 // The page of a tab: the web engine's page with a hook on its console, so
 // a program script running in the page can talk back (the one channel of
-// the engine that every frame and script world reaches).
+// the engine that every frame and script world reaches). It keeps track of
+// whether it shares a window group with a local page, which then must not
+// show it another local file.
 #pragma once
 
 #include <QWebEnginePage>
@@ -23,9 +25,12 @@ public:
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int line, const QString &source) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
     ConsoleHook _console_hook;
+    bool _shares_windows_with_local_page = false;
 };
 
 } // namespace quorvel

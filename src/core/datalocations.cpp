@@ -1,5 +1,7 @@
 #include "core/datalocations.h"
 
+#include "core/privatefiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -87,7 +89,8 @@ bool init_data_locations(const QString &bundle_dir)
     fixed_locations = data_locations_for(
         bundle_dir, data_dir_for(current_platform(), env("APPDATA"), env("XDG_DATA_HOME"),
                                  QDir::homePath()));
-    return QDir().mkpath(fixed_locations.DATA_DIR);
+    // At every start, so a folder an older version left open is mended too.
+    return make_private_folder(fixed_locations.DATA_DIR);
 }
 
 } // namespace quorvel

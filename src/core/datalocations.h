@@ -43,7 +43,8 @@ Platform current_platform();
 QString executable_dir(const char *argv0);
 
 // Fixes every location from the environment and creates DATA_DIR with its
-// parents. Returns false when the data folder cannot be created.
+// parents, the user's only (privatefiles.h). Returns false when the data
+// folder cannot be created.
 bool init_data_locations(const QString &bundle_dir);
 
 } // namespace quorvel

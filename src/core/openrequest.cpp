@@ -64,4 +64,12 @@ std::optional<QStringList> decode_open_request(const QByteArray &message)
     return targets;
 }
 
+bool ends_open_request(const QByteArray &received)
+{
+    // Every line but the header and the trailer starts with "+", so a line
+    // "end" is the trailer and nothing else.
+    return received.size() >= HEADER.size() + TRAILER.size()
+        && received.endsWith('\n' + TRAILER);
+}
+
 } // namespace quorvel

@@ -20,4 +20,12 @@ inline constexpr qsizetype MAX_OPEN_TARGET_BYTES = 8 * 1024;
 QByteArray encode_open_request(const QStringList &targets);
 std::optional<QStringList> decode_open_request(const QByteArray &message);
 
+// Whether the bytes received so far end where a message ends (its last
+// line), so it can be read while the sender waits for the answer.
+bool ends_open_request(const QByteArray &received);
+
+// The running program's answer once it has taken a message; the sender
+// counts the hand-off done on this alone.
+inline constexpr char OPEN_REQUEST_TAKEN[] = "taken\n";
+
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "core/singleinstance.h"
 
 #include "core/openrequest.h"
+#include "core/privatefiles.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -11,13 +12,18 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 #if defined(Q_OS_UNIX)
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -25,7 +31,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int MAX_OPEN_CONNECTIONS = 8;
 constexpr int CONNECTION_TIME_MS = 5000;
 
 QString user_id()
@@ -35,6 +40,19 @@ QString user_id()
 #else
     return qEnvironmentVariable("USERNAME");
 #endif
+}
+
+// A name of its own for each user and data folder, for places several of
+// them share (the runtime folder, Windows' pipe names).
+QString socket_name_for(const QString &data_dir)
+{
+    const QString canonical = QFileInfo(data_dir).canonicalFilePath();
+    const QByteArray key = (user_id() + QLatin1Char('\n')
+                            + (canonical.isEmpty() ? QDir::cleanPath(data_dir) : canonical))
+                               .toUtf8();
+    return QStringLiteral("quorvel-")
+         + QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
 }
 
 // The socket file's permissions keep other users out; on Linux the peer's
@@ -55,32 +73,79 @@ bool peer_is_this_user(const QLocalSocket *socket)
 #endif
 }
 
-} // namespace
-
-QString instance_socket_name(const QString &data_dir)
+// Whether the sender still waits for its answer. One that gave up (its
+// time ran out while this program was stopped or busy) has told its user
+// the hand-off failed, so its addresses must not open behind their back.
+bool sender_waits(const QLocalSocket *socket)
 {
-    const QString canonical = QFileInfo(data_dir).canonicalFilePath();
-    const QByteArray key = (user_id() + QLatin1Char('\n')
-                            + (canonical.isEmpty() ? QDir::cleanPath(data_dir) : canonical))
-                               .toUtf8();
-    const QString name = QStringLiteral("quorvel-")
-                       + QString::fromLatin1(
-                             QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
 #if defined(Q_OS_UNIX)
-    // The runtime folder is the user's alone; the temporary folder is
-    // shared, so there the name is all that keeps users apart.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder =
-        !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    return QDir(folder).filePath(name);
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0)
+        return false;
+    char byte = 0;
+    // End of stream (0) means the sender closed its side.
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
 #else
-    return name;
+    return socket->state() == QLocalSocket::ConnectedState;
 #endif
 }
 
+#if defined(Q_OS_UNIX)
+
+constexpr qint64 MAX_PUBLISHED_PATH_BYTES = 4096;
+const QString SOCKET_FILE_NAME = QStringLiteral("instance.socket");
+
+bool fits_socket_address(const QString &path)
+{
+    return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+// The places the owner may listen, best first: each in a folder no other
+// user can write to.
+QStringList socket_places(const QString &data_dir)
+{
+    QStringList places;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (is_private_folder(runtime))
+        places << QDir(runtime).filePath(socket_name_for(data_dir));
+    if (is_private_folder(data_dir))
+        places << QDir(data_dir).filePath(SOCKET_FILE_NAME);
+    return places;
+}
+
+// A private folder in the temporary folder for the socket: the one an
+// earlier run made and named, when it is still the user's alone, else a
+// new one. Empty when none can be made.
+QString temporary_socket_folder(const QString &earlier_socket)
+{
+    const QString prefix = QDir(QDir::tempPath()).filePath(QStringLiteral("quorvel-"));
+    const QString earlier = QFileInfo(earlier_socket).absolutePath();
+    if (earlier.startsWith(prefix) && !earlier.mid(prefix.size()).contains(QLatin1Char('/'))
+        && is_private_folder(earlier) && !QFileInfo(earlier).isSymLink())
+        return earlier;
+    QByteArray name = QFile::encodeName(prefix) + "XXXXXX";
+    // mkdtemp makes the folder the user's only.
+    if (!::mkdtemp(name.data()))
+        return {};
+    return QFile::decodeName(name);
+}
+
+QString read_published_path(int fd)
+{
+    QByteArray bytes(MAX_PUBLISHED_PATH_BYTES, '\0');
+    const ssize_t got = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
+    if (got <= 0 || !bytes.left(got).endsWith('\n'))
+        return {};
+    return QFile::decodeName(bytes.left(got - 1));
+}
+
+#endif
+
+} // namespace
+
 SingleInstance::SingleInstance(const QString &data_dir, QObject *parent)
     : QObject(parent),
-      _socket_name(instance_socket_name(data_dir)),
+      _data_dir(data_dir),
       _lock_path(QDir(data_dir).filePath(QStringLiteral("instance.lock")))
 {
 }
@@ -88,6 +153,11 @@ SingleInstance::SingleInstance(const QString &data_dir, QObject *parent)
 SingleInstance::~SingleInstance()
 {
 #if defined(Q_OS_UNIX)
+    if (_server) {
+        _server->close(); // removes the socket file
+        if (!_own_socket_folder.isEmpty())
+            QDir().rmdir(_own_socket_folder);
+    }
     if (_lock_fd >= 0)
         ::close(_lock_fd);
 #endif
@@ -100,7 +170,7 @@ bool SingleInstance::_take_lock(bool *held_elsewhere)
     // An advisory lock of the kernel, not a lock file's contents: nothing
     // to sync to disk on every start, and nothing stale after a crash.
     const int fd = ::open(QFile::encodeName(_lock_path).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                          O_RDWR | O_CREAT | O_CLOEXEC, PRIVATE_FILE_MODE);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -108,6 +178,8 @@ bool SingleInstance::_take_lock(bool *held_elsewhere)
         ::close(fd);
         return false;
     }
+    // An older version made it readable by others.
+    ::fchmod(fd, PRIVATE_FILE_MODE);
     _lock_fd = fd;
     return true;
 #else
@@ -125,45 +197,132 @@ bool SingleInstance::_take_lock(bool *held_elsewhere)
 SingleInstance::Role SingleInstance::claim()
 {
     bool held_elsewhere = false;
-    if (_take_lock(&held_elsewhere)) {
-        _role = Role::Primary;
-        // Holding the lock, this process owns the name: a socket file that
-        // is there was left by a run that died.
-        QLocalServer::removeServer(_socket_name);
-        _server = new QLocalServer(this);
-        _server->setSocketOptions(QLocalServer::UserAccessOption);
-        _server->setMaxPendingConnections(MAX_OPEN_CONNECTIONS);
-        connect(_server, &QLocalServer::newConnection, this, &SingleInstance::_accept);
-        if (!_server->listen(_socket_name))
-            qWarning("Quorvel: cannot listen on %s: %s", qPrintable(_socket_name),
-                     qPrintable(_server->errorString()));
+    if (!_take_lock(&held_elsewhere)) {
+        _role = held_elsewhere ? Role::Secondary : Role::Alone;
         return _role;
     }
-    _role = held_elsewhere ? Role::Secondary : Role::Alone;
+    _role = Role::Primary;
+    _server = new QLocalServer(this);
+    _server->setSocketOptions(QLocalServer::UserAccessOption);
+    _server->setMaxPendingConnections(MAX_OPEN_CONNECTIONS);
+    connect(_server, &QLocalServer::newConnection, this, &SingleInstance::_accept);
+    _listen();
+    if (_socket_path.isEmpty())
+        qWarning("Quorvel: cannot listen for later starts: %s",
+                 qPrintable(_server->errorString()));
     return _role;
 }
+
+#if defined(Q_OS_UNIX)
+
+void SingleInstance::_listen()
+{
+    // What an earlier run left named is read before it is cleared: a later
+    // start must never find a place this run does not listen on.
+    const QString earlier = read_published_path(_lock_fd);
+    if (::ftruncate(_lock_fd, 0) != 0)
+        return;
+    const auto listen_at = [this](const QString &place) {
+        if (!fits_socket_address(place))
+            return false;
+        // Holding the lock, this process owns the place: a socket file that
+        // is there was left by a run that died, and nobody else can write
+        // in the folder.
+        QLocalServer::removeServer(place);
+        return _server->listen(place);
+    };
+    for (const QString &place : socket_places(_data_dir)) {
+        if (listen_at(place)) {
+            _socket_path = place;
+            break;
+        }
+    }
+    if (_socket_path.isEmpty()) {
+        const QString folder = temporary_socket_folder(earlier);
+        const QString place = QDir(folder).filePath(SOCKET_FILE_NAME);
+        if (!folder.isEmpty() && listen_at(place)) {
+            _socket_path = place;
+            _own_socket_folder = folder;
+        } else if (!folder.isEmpty() && folder != QFileInfo(earlier).absolutePath()) {
+            QDir().rmdir(folder);
+        }
+    }
+    if (_socket_path.isEmpty())
+        return;
+    const QByteArray published = QFile::encodeName(_socket_path) + '\n';
+    if (::pwrite(_lock_fd, published.constData(), size_t(published.size()), 0)
+        != published.size()) {
+        qWarning("Quorvel: cannot name the socket in %s", qPrintable(_lock_path));
+    }
+}
+
+QString SingleInstance::_published_socket_path() const
+{
+    const int fd = ::open(QFile::encodeName(_lock_path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    QString path;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        path = read_published_path(fd);
+    ::close(fd);
+    // Whoever could write the lock file, the socket must be where no other
+    // user can have put it.
+    if (!path.startsWith(QLatin1Char('/')) || !is_private_folder(QFileInfo(path).absolutePath()))
+        return {};
+    return path;
+}
+
+#else
+
+void SingleInstance::_listen()
+{
+    const QString name = socket_name_for(_data_dir);
+    QLocalServer::removeServer(name);
+    if (_server->listen(name))
+        _socket_path = name;
+}
+
+QString SingleInstance::_published_socket_path() const
+{
+    return socket_name_for(_data_dir);
+}
+
+#endif
 
 bool SingleInstance::hand_over(const QStringList &targets, int timeout_ms)
 {
     const QByteArray message = encode_open_request(targets);
     if (message.isNull())
         return false;
+    const QDeadlineTimer deadline(timeout_ms);
+    const auto remaining = [&deadline] { return int(qMax<qint64>(1, deadline.remainingTime())); };
     // The running program may have just taken the lock and not yet be
     // listening: try again until the time is up.
-    const QDeadlineTimer deadline(timeout_ms);
     while (true) {
+        const QString path = _published_socket_path();
         QLocalSocket socket;
-        socket.connectToServer(_socket_name);
-        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (!path.isEmpty()) {
+            socket.connectToServer(path);
+            socket.waitForConnected(remaining());
+        }
+        if (socket.state() == QLocalSocket::ConnectedState) {
             if (!peer_is_this_user(&socket))
                 return false;
             socket.write(message);
             while (socket.bytesToWrite() > 0) {
-                if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+                if (!socket.waitForBytesWritten(remaining()))
                     return false;
             }
-            socket.disconnectFromServer();
-            return true;
+            // Done only on the owner's word: a stopped or hung owner, or one
+            // that refused the message, is a failure to report.
+            while (!socket.canReadLine()) {
+                if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired()
+                    || !socket.waitForReadyRead(remaining()))
+                    return false;
+            }
+            return socket.readLine() == OPEN_REQUEST_TAKEN;
         }
         if (deadline.hasExpired())
             return false;
@@ -176,51 +335,76 @@ QList<QStringList> SingleInstance::take_requests()
     return std::exchange(_requests, {});
 }
 
+SingleInstance::Connection *SingleInstance::_connection(QLocalSocket *socket)
+{
+    for (Connection &connection : _connections) {
+        if (connection.socket == socket)
+            return &connection;
+    }
+    return nullptr;
+}
+
 void SingleInstance::_accept()
 {
     while (QLocalSocket *socket = _server->nextPendingConnection()) {
-        if (_buffers.size() >= MAX_OPEN_CONNECTIONS || !peer_is_this_user(socket)) {
+        if (!peer_is_this_user(socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        _buffers.insert(socket, QByteArray());
+        // The oldest has had the most time to say something.
+        if (_connections.size() >= MAX_OPEN_CONNECTIONS)
+            _drop(_connections.first().socket);
+        _connections.append({socket, QByteArray()});
         // A sender that never finishes is dropped, so it holds nothing for long.
-        QTimer::singleShot(CONNECTION_TIME_MS, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(CONNECTION_TIME_MS, socket, [this, socket] { _drop(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { _read(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { _finish(socket); });
+        // A sender that goes before its message was taken has given up.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { _drop(socket); });
         _read(socket);
-        if (socket->state() == QLocalSocket::UnconnectedState)
-            _finish(socket);
     }
 }
 
 void SingleInstance::_read(QLocalSocket *socket)
 {
-    auto buffer = _buffers.find(socket);
-    if (buffer == _buffers.end())
+    Connection *connection = _connection(socket);
+    if (!connection)
         return;
-    buffer->append(socket->readAll());
-    if (buffer->size() > MAX_OPEN_REQUEST_BYTES) {
-        _buffers.erase(buffer);
-        socket->abort();
-        socket->deleteLater();
+    connection->received.append(socket->readAll());
+    if (connection->received.size() > MAX_OPEN_REQUEST_BYTES) {
+        _drop(socket);
+        return;
     }
+    if (ends_open_request(connection->received))
+        _take(socket, connection->received);
 }
 
-void SingleInstance::_finish(QLocalSocket *socket)
+void SingleInstance::_take(QLocalSocket *socket, const QByteArray &message)
 {
-    _read(socket);
-    const auto buffer = _buffers.find(socket);
-    if (buffer == _buffers.end())
+    const std::optional<QStringList> targets = decode_open_request(message);
+    if (!targets || !sender_waits(socket)) {
+        _drop(socket);
         return;
-    const std::optional<QStringList> targets = decode_open_request(*buffer);
-    _buffers.erase(buffer);
-    socket->deleteLater();
-    if (!targets)
-        return;
+    }
+    _connections.removeIf([socket](const Connection &c) { return c.socket == socket; });
+    disconnect(socket, nullptr, this, nullptr);
     _requests.append(*targets);
     emit requests_arrived();
+    // The answer goes out once the targets are queued (and, in the window,
+    // opened); the sender closes its side when it has read it.
+    socket->write(OPEN_REQUEST_TAKEN);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(CONNECTION_TIME_MS, socket, [socket] { socket->abort(); });
+}
+
+void SingleInstance::_drop(QLocalSocket *socket)
+{
+    if (!_connection(socket))
+        return;
+    _connections.removeIf([socket](const Connection &c) { return c.socket == socket; });
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
 }
 
 } // namespace quorvel

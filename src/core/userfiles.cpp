@@ -52,12 +52,19 @@ bool write_whole(int fd, const char *data, qint64 size)
 // and a failure there (a full disk) went unnoticed, so an empty or cut file
 // replaced the user's. Here every write, the sync and the close are
 // checked before the rename.
-bool write_and_rename(const QString &target, const QByteArray &bytes)
+bool write_and_rename(const QString &target, const QByteArray &bytes, FileReaders readers)
 {
     const QByteArray final_name = QFile::encodeName(target);
     struct stat old_file {};
     const bool had_old = ::stat(final_name.constData(), &old_file) == 0;
-    const mode_t mode = had_old ? (old_file.st_mode & 07777) : 0666;
+    // The temporary file has its final mode from its creation on, so the
+    // user's data is never readable by others, not even for a moment.
+    mode_t mode = PRIVATE_FILE_MODE;
+    if (readers == FileReaders::AsChosen)
+        mode = had_old ? (old_file.st_mode & 07777) : 0666;
+    // open() applies the umask: right for a new file the user chose, not
+    // for the modes that must be exact.
+    const bool exact_mode = readers == FileReaders::UserOnly || had_old;
 
     QByteArray temp_name;
     int fd = -1;
@@ -72,7 +79,7 @@ bool write_and_rename(const QString &target, const QByteArray &bytes)
         return false;
 
     bool ok = write_whole(fd, bytes.constData(), bytes.size());
-    if (ok && had_old)
+    if (ok && exact_mode)
         ok = ::fchmod(fd, mode) == 0;
     if (ok)
         ok = ::fsync(fd) == 0;
@@ -97,7 +104,7 @@ bool write_and_rename(const QString &target, const QByteArray &bytes)
 
 #else
 
-bool write_and_rename(const QString &target, const QByteArray &bytes)
+bool write_and_rename(const QString &target, const QByteArray &bytes, FileReaders)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
@@ -114,10 +121,10 @@ bool write_and_rename(const QString &target, const QByteArray &bytes)
 
 } // namespace
 
-bool write_file_atomically(const QString &path, const QByteArray &bytes)
+bool write_file_atomically(const QString &path, const QByteArray &bytes, FileReaders readers)
 {
     const QString target = save_target(path);
-    return !target.isEmpty() && write_and_rename(target, bytes);
+    return !target.isEmpty() && write_and_rename(target, bytes, readers);
 }
 
 #if defined(Q_OS_UNIX)

@@ -7,6 +7,8 @@
 // its place cannot hang or swamp the program.
 #pragma once
 
+#include "core/privatefiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,8 +17,10 @@ namespace quorvel {
 // False, with the old file (if any) left byte for byte and no temporary
 // file left behind, when any write, the flush to disk or the rename failed,
 // or when `path` is something other than an ordinary file (after following
-// links) that a rename would replace.
-bool write_file_atomically(const QString &path, const QByteArray &bytes);
+// links) that a rename would replace. The new file is the user's only
+// unless `readers` says the user chose where it goes.
+bool write_file_atomically(const QString &path, const QByteArray &bytes,
+                           FileReaders readers = FileReaders::UserOnly);
 
 struct UserFileRead
 {

@@ -13,15 +13,23 @@ DownloadDialog::DownloadDialog(QWebEngineDownloadRequest *download, QWidget *par
     : QDialog(parent), download(download)
 {
     setWindowTitle(QStringLiteral("Downloading"));
-    setFixedSize(350, 100);
+    // Room for the name's line above the three others.
+    setFixedSize(350, 120);
 
     auto *layout = new QVBoxLayout(this);
+    // Built after the handler settled folder and name. Cut in the middle, so
+    // a long name still shows its extension.
+    _name_label = new QLabel(this);
+    const QString name = download->downloadFileName();
+    _name_label->setText(_name_label->fontMetrics().elidedText(name, Qt::ElideMiddle, 320));
+    _name_label->setToolTip(name);
     _label = new QLabel(QStringLiteral("Downloading..."), this);
     _progress = new QProgressBar(this);
     _progress->setRange(0, 100);
     _progress->setValue(0);
     _size_label = new QLabel(QStringLiteral("0 B / 0 B"), this);
     _size_label->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+    layout->addWidget(_name_label);
     layout->addWidget(_label);
     layout->addWidget(_progress);
     layout->addWidget(_size_label);

@@ -1,5 +1,6 @@
-// The small progress window of one download: a status line, a bar (busy
-// when the server gives no size) and the amounts received and expected.
+// The small progress window of one download: the name it is saved under, a
+// status line, a bar (busy when the server gives no size) and the amounts
+// received and expected.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +20,8 @@ public:
 
     // Owned by the web engine; only read here, and it may go first.
     const QPointer<QWebEngineDownloadRequest> download;
+    // The final name, as it is on disk (not the one the server proposed).
+    QLabel *_name_label;
     QLabel *_label;
     QProgressBar *_progress;
     QLabel *_size_label;

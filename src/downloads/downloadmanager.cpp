@@ -1,15 +1,21 @@
 #include "downloads/downloadmanager.h"
 
 #include "downloads/downloaddialog.h"
+#include "downloads/downloadname.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 namespace quorvel {
 
-DownloadManager::DownloadManager(QObject *parent) : QObject(parent) {}
+DownloadManager::DownloadManager(const QString &download_folder, QObject *parent)
+    : QObject(parent), _download_folder(download_folder)
+{
+}
 
 DownloadManager::~DownloadManager()
 {
@@ -20,14 +26,44 @@ DownloadManager::~DownloadManager()
         qDeleteAll(_download_dialogs);
 }
 
+void DownloadManager::handle_downloads_of(QWebEngineProfile *profile)
+{
+    if (handles(profile))
+        return;
+    _profiles.removeAll(nullptr); // private tabs' profiles go with their window
+    _profiles.append(profile);
+    connect(profile, &QWebEngineProfile::downloadRequested, this,
+            &DownloadManager::handle_download);
+}
+
+bool DownloadManager::handles(const QWebEngineProfile *profile) const
+{
+    for (const QPointer<QWebEngineProfile> &handled : _profiles) {
+        if (handled == profile)
+            return true;
+    }
+    return false;
+}
+
 void DownloadManager::handle_download(QWebEngineDownloadRequest *download)
 {
     if (_is_pending_image(download)) {
+        // The user's own choice of place, not the page's.
         const QFileInfo target(*_pending_save_path);
         download->setDownloadDirectory(target.path());
         download->setDownloadFileName(target.fileName());
         _pending_save_path.reset();
         _pending_save_page.clear();
+    } else {
+        // What the engine proposes is the server's name joined to the
+        // folder as it stands: "../" climbs out of it.
+        download->setDownloadDirectory(_download_folder);
+        download->setDownloadFileName(_name_for(download));
+        const QString path = QDir(_download_folder).filePath(download->downloadFileName());
+        _arriving.insert(path);
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+                [this, path] { _arriving.remove(path); });
+        connect(download, &QObject::destroyed, this, [this, path] { _arriving.remove(path); });
     }
     download->accept();
 
@@ -50,6 +86,19 @@ void DownloadManager::download_image_to(const QString &path, const QUrl &image_u
     _pending_save_path = path;
     _pending_save_page = page;
     page->download(image_url, path);
+}
+
+QString DownloadManager::_name_for(const QWebEngineDownloadRequest *download) const
+{
+    const QDir folder(_download_folder);
+    return free_download_name(safe_download_name(download->suggestedFileName()),
+                              [this, &folder](const QString &candidate) {
+                                  const QString path = folder.filePath(candidate);
+                                  const QFileInfo file(path);
+                                  // A dangling link is a name in use too.
+                                  return file.exists() || file.isSymLink()
+                                      || _arriving.contains(path);
+                              });
 }
 
 bool DownloadManager::_is_pending_image(const QWebEngineDownloadRequest *download) const

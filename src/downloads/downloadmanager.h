@@ -1,12 +1,15 @@
-// Downloads of the named web profile: every request is accepted at once and
-// gets a progress window of its own; the one started by "Save Image As"
-// lands at the path the user chose. One manager lives beside the named
-// profile for the whole process and is shared by every window and tab.
+// Downloads of the web profiles (the named one and each private tab's):
+// every request is accepted at once, into the one download folder under a
+// safe name of its own, and gets a progress window; the one started by
+// "Save Image As" lands at the path the user chose. One manager lives
+// beside the named profile for the whole process and is shared by every
+// window and tab.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +17,7 @@
 
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
+class QWebEngineProfile;
 
 namespace quorvel {
 
@@ -23,10 +27,16 @@ class DownloadManager final : public QObject
 {
     Q_OBJECT
 public:
-    explicit DownloadManager(QObject *parent = nullptr);
+    // Every download but "Save Image As" lands directly in `download_folder`,
+    // whatever the server or the profile proposes.
+    explicit DownloadManager(const QString &download_folder, QObject *parent = nullptr);
     ~DownloadManager() override;
 
-    // Connected to the named profile's downloadRequested at start-up.
+    // From now on the profile's downloads come here (the named profile at
+    // start-up, each private tab's when it is made).
+    void handle_downloads_of(QWebEngineProfile *profile);
+    bool handles(const QWebEngineProfile *profile) const;
+
     void handle_download(QWebEngineDownloadRequest *download);
 
     // Has `page` download `image_url` to `path` rather than to the default
@@ -42,6 +52,14 @@ public:
 
 private:
     bool _is_pending_image(const QWebEngineDownloadRequest *download) const;
+    // A free name in the download folder for the server's proposal.
+    QString _name_for(const QWebEngineDownloadRequest *download) const;
+
+    const QString _download_folder;
+    QList<QPointer<QWebEngineProfile>> _profiles;
+    // Paths given to downloads still arriving: their files do not exist
+    // yet, and two at once must not get the same one.
+    QSet<QString> _arriving;
 
     std::optional<QString> _pending_save_path;
     // The page asked to fetch the image.

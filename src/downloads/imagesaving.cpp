@@ -28,10 +28,9 @@ void save_image_as(DownloadManager *downloads, QWebEnginePage *page, QWidget *di
                              : QFileDialog::getSaveFileName(dialog_parent, caption, name, filter);
     if (path.isEmpty())
         return;
-    // A private tab's download goes to its own profile, which has no
-    // handler: a path left pending would only wait for some later,
-    // unrelated download of the named profile.
-    if (downloads && !page->profile()->isOffTheRecord())
+    // A path left pending for a profile whose downloads go elsewhere would
+    // wait for ever.
+    if (downloads && downloads->handles(page->profile()))
         downloads->download_image_to(path, image_url, page);
     else
         page->download(image_url);

@@ -2,6 +2,8 @@
 
 #include "search/pagescripts.h"
 
+#include <QUrl>
+
 namespace quorvel {
 
 const std::vector<std::pair<QString, SearchEngine>> &SEARCH_ENGINES()
@@ -46,10 +48,31 @@ QString expand_search_template(const QString &search_template, const QString &qu
     return address.replace(at, 2, query);
 }
 
+namespace {
+
+// Parsed as the window parses it, so what is checked is what would load.
+bool is_web_address(const QString &address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme(); // always lower case
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+} // namespace
+
+bool is_valid_custom_search_url(const QString &address)
+{
+    return address.contains(QLatin1String("{}"))
+        && is_web_address(expand_search_template(address, QStringLiteral("words")));
+}
+
 std::optional<ResolvedEngine> resolve_engine(const QString &key, const QString &custom_url)
 {
     if (key == CUSTOM_ENGINE_KEY) {
-        if (custom_url.isEmpty())
+        // Without "{}" the window still works (searches go to the default
+        // template), so only what it must never load is refused here.
+        if (!is_web_address(custom_url))
             return std::nullopt;
         return ResolvedEngine{custom_url, custom_url, true};
     }

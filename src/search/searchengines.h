@@ -39,8 +39,15 @@ struct ResolvedEngine
     bool custom = false;
 };
 
+// What a custom engine's address must be: http or https, with a host, and
+// "{}" where the words go. Anything else (a "javascript:" address would run
+// the typed words in the current site) is refused by the settings dialog
+// and sent back to it by start-up.
+bool is_valid_custom_search_url(const QString &address);
+
 // A window's addresses for an engine key; nothing when the key names no
-// entry, or is the custom marker without an address.
+// entry, or is the custom marker with an address that is not a web page
+// (http or https with a host), which a window must never load.
 std::optional<ResolvedEngine> resolve_engine(const QString &key, const QString &custom_url);
 
 } // namespace quorvel

@@ -92,7 +92,8 @@ SettingsDialog::SettingsDialog(const Settings &current_settings, QWidget *parent
     custom_url_input->setText(settings_text(current_settings, "custom_url"));
     custom_url_input->setVisible(engine == CUSTOM_ENGINE_KEY);
     layout->addWidget(custom_url_input);
-    _custom_url_error = new QLabel(QStringLiteral("Enter the address of the custom search engine."));
+    _custom_url_error = new QLabel(CUSTOM_URL_MISSING);
+    _custom_url_error->setWordWrap(true);
     _custom_url_error->setStyleSheet(QStringLiteral("color: #d32f2f; margin-top: 4px;"));
     _custom_url_error->hide();
     layout->addWidget(_custom_url_error);
@@ -206,11 +207,19 @@ Settings SettingsDialog::get_settings() const
 
 void SettingsDialog::accept()
 {
-    if (engine_combo->currentText() == CUSTOM_URL_ITEM
-        && custom_url_input->text().trimmed().isEmpty()) {
-        _custom_url_error->show();
-        custom_url_input->setFocus();
-        return;
+    if (engine_combo->currentText() == CUSTOM_URL_ITEM) {
+        const QString address = custom_url_input->text().trimmed();
+        if (address.isEmpty())
+            _custom_url_error->setText(CUSTOM_URL_MISSING);
+        else if (!is_valid_custom_search_url(address))
+            _custom_url_error->setText(CUSTOM_URL_INVALID);
+        else
+            _custom_url_error->clear();
+        if (!_custom_url_error->text().isEmpty()) {
+            _custom_url_error->show();
+            custom_url_input->setFocus();
+            return;
+        }
     }
     QDialog::accept();
 }

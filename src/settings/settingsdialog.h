@@ -23,7 +23,8 @@ public:
     // The record built from the controls' current state.
     Settings get_settings() const;
 
-    // Refuses "Custom URL" with a blank address: the window could not use it.
+    // Refuses "Custom URL" with a blank address, or one that is not a web
+    // search address (is_valid_custom_search_url), saying why below the field.
     void accept() override;
 
     void _on_engine_changed(const QString &text);
@@ -45,5 +46,10 @@ private:
 };
 
 inline const QString CUSTOM_URL_ITEM = QStringLiteral("Custom URL");
+inline const QString CUSTOM_URL_MISSING =
+    QStringLiteral("Enter the address of the custom search engine.");
+inline const QString CUSTOM_URL_INVALID =
+    QStringLiteral("The address must begin with http:// or https://, name a host and hold {} "
+                   "where the search words go.");
 
 } // namespace quorvel

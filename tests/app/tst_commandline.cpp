@@ -33,41 +33,52 @@ private slots:
         QTest::addColumn<QStringList>("unknown");
         QTest::addColumn<bool>("help");
         QTest::addColumn<bool>("version");
+        QTest::addColumn<QStringList>("engine"); // switches handed to the web engine
 
-        QTest::newRow("none") << QStringList() << QStringList() << QStringList() << false << false;
+        QTest::newRow("none") << QStringList() << QStringList() << QStringList() << false << false
+                              << QStringList();
         QTest::newRow("addresses in order")
             << QStringList{"https://a.test/1", "b.test", "kittens"}
             << QStringList{"https://a.test/1", "b.test", "kittens"} << QStringList() << false
-            << false;
+            << false << QStringList();
         QTest::newRow("relative file becomes a file address")
             << QStringList{"page two.html"} << QStringList{"@/page%20two.html"} << QStringList()
-            << false << false;
+            << false << false << QStringList();
         QTest::newRow("absolute file too")
             << QStringList{_folder.filePath("page two.html")}
-            << QStringList{"@/page%20two.html"} << QStringList() << false << false;
+            << QStringList{"@/page%20two.html"} << QStringList() << false << false
+            << QStringList();
         QTest::newRow("folder opens as a file address")
-            << QStringList{"sub"} << QStringList{"@/sub"} << QStringList() << false << false;
+            << QStringList{"sub"} << QStringList{"@/sub"} << QStringList() << false << false
+            << QStringList();
         QTest::newRow("missing file is text for the URL bar")
             << QStringList{"missing.html"} << QStringList{"missing.html"} << QStringList()
-            << false << false;
-        QTest::newRow("engine switches are not addresses")
-            << QStringList{"--remote-debugging-port=9222", "--disable-gpu", "x.test"}
-            << QStringList{"x.test"} << QStringList() << false << false;
+            << false << false << QStringList();
+        QTest::newRow("engine switches are handed on, not opened")
+            << QStringList{"--remote-debugging-port=9222", "x.test", "--disable-gpu"}
+            << QStringList{"x.test"} << QStringList() << false << false
+            << QStringList{"--remote-debugging-port=9222", "--disable-gpu"};
         QTest::newRow("everything after --webEngineArgs is the engine's")
             << QStringList{"a.test", "--webEngineArgs", "--anything", "b.test"}
-            << QStringList{"a.test"} << QStringList() << false << false;
+            << QStringList{"a.test"} << QStringList() << false << false
+            << QStringList{"--anything", "b.test"};
+        QTest::newRow("after --, a switch is an address")
+            << QStringList{"--", "--remote-debugging-port=1"}
+            << QStringList{"--remote-debugging-port=1"} << QStringList() << false << false
+            << QStringList();
         QTest::newRow("unknown options reported, not opened")
             << QStringList{"--frobnicate", "a.test", "-z"} << QStringList{"a.test"}
-            << QStringList{"--frobnicate", "-z"} << false << false;
+            << QStringList{"--frobnicate", "-z"} << false << false << QStringList();
         QTest::newRow("after -- even a dash is an address")
             << QStringList{"--", "--help", "-x"} << QStringList{"--help", "-x"} << QStringList()
-            << false << false;
+            << false << false << QStringList();
         QTest::newRow("help") << QStringList{"a.test", "--help"} << QStringList{"a.test"}
-                              << QStringList() << true << false;
+                              << QStringList() << true << false << QStringList();
         QTest::newRow("short version") << QStringList{"-v"} << QStringList() << QStringList()
-                                       << false << true;
+                                       << false << true << QStringList();
         QTest::newRow("blank arguments are nothing")
-            << QStringList{"", "  "} << QStringList() << QStringList() << false << false;
+            << QStringList{"", "  "} << QStringList() << QStringList() << false << false
+            << QStringList();
     }
     void arguments()
     {
@@ -76,6 +87,7 @@ private slots:
         QFETCH(QStringList, unknown);
         QFETCH(bool, help);
         QFETCH(bool, version);
+        QFETCH(QStringList, engine);
         const QString folder_url =
             QUrl::fromLocalFile(QDir(_folder.path()).canonicalPath()).toString(QUrl::FullyEncoded);
         for (QString &target : targets)
@@ -86,6 +98,7 @@ private slots:
         QCOMPARE(line.unknown_options, unknown);
         QCOMPARE(line.show_help, help);
         QCOMPARE(line.show_version, version);
+        QCOMPARE(line.engine_switches, engine);
     }
 
     void usageBeforeAnyWindow_data()

@@ -39,6 +39,7 @@ struct DialogAnswer
     int shown = 0;
     QString engine_shown;
     QString custom_url_shown;
+    int refused = 0;
 
     DialogRunner runner()
     {
@@ -49,10 +50,14 @@ struct DialogAnswer
             custom_url_shown = dialog->custom_url_input->text();
             if (!accept)
                 return int(QDialog::Rejected);
-            if (dialog->engine_combo->currentText() == QLatin1String("Custom URL")
-                && dialog->custom_url_input->text().trimmed().isEmpty())
-                dialog->custom_url_input->setText(QStringLiteral("https://mended.example/?q={}"));
             dialog->accept();
+            // Refused as it stands: mended as a user would.
+            if (dialog->result() != QDialog::Accepted
+                && dialog->engine_combo->currentText() == QLatin1String("Custom URL")) {
+                ++refused;
+                dialog->custom_url_input->setText(QStringLiteral("https://mended.example/?q={}"));
+                dialog->accept();
+            }
             return dialog->result();
         };
     }
@@ -121,6 +126,19 @@ private slots:
         QTest::newRow("custom without address")
             << QByteArray("{'search_engine': '__custom__', 'experience': 'default', 'custom_url': ''}").replace('\'', '"')
             << true << "Custom URL";
+        // The typed words would run as a script in the current site.
+        QTest::newRow("custom script address is mended")
+            << QByteArray("{'search_engine': '__custom__', 'experience': 'default', "
+                          "'custom_url': 'javascript:alert({})'}").replace('\'', '"')
+            << true << "Custom URL";
+        QTest::newRow("custom address without {} is mended")
+            << QByteArray("{'search_engine': '__custom__', 'experience': 'default', "
+                          "'custom_url': 'https://s.example/'}").replace('\'', '"')
+            << true << "Custom URL";
+        QTest::newRow("custom web address")
+            << QByteArray("{'search_engine': '__custom__', 'experience': 'default', "
+                          "'custom_url': 'https://s.example/?q={}'}").replace('\'', '"')
+            << false << "";
     }
     void firstRunGate()
     {
@@ -137,6 +155,8 @@ private slots:
         QCOMPARE(answer.engine_shown, engine_shown);
         QVERIFY(is_complete_settings(*settings));
         QVERIFY(is_resolvable_settings(*settings));
+        // A custom address shown to be mended is refused until it is.
+        QCOMPARE(answer.refused, engine_shown == QLatin1String("Custom URL") ? 1 : 0);
         if (dialog) {
             // The accepted record is on disk before start-up goes on.
             QCOMPARE(read_all(data_locations().SETTINGS_PATH),
@@ -153,6 +173,42 @@ private slots:
         answer.accept = false;
         QVERIFY(!settings_for_start(answer.runner()));
         QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+    }
+
+    // The user's switches and the command line's reach the engine beside
+    // the program's own, which never replace them.
+    void chromiumFlags_data()
+    {
+        QTest::addColumn<QByteArray>("users");
+        QTest::addColumn<QStringList>("passed");
+        QTest::addColumn<QByteArray>("expected"); // after the program's own
+        QTest::addColumn<QStringList>("left_out");
+        QTest::newRow("nothing of the user's") << QByteArray() << QStringList() << QByteArray()
+                                               << QStringList();
+        QTest::newRow("the user's kept")
+            << QByteArray("--remote-debugging-port=9222 --lang=de") << QStringList()
+            << QByteArray("--remote-debugging-port=9222 --lang=de ") << QStringList();
+        QTest::newRow("blank value of the user's") << QByteArray("   ") << QStringList()
+                                                   << QByteArray() << QStringList();
+        QTest::newRow("command line after the user's, so it wins")
+            << QByteArray("--lang=de") << QStringList{"--lang=fr", "--disable-gpu"}
+            << QByteArray("--lang=de --lang=fr --disable-gpu ") << QStringList();
+        QTest::newRow("a blank in a switch is quoted")
+            << QByteArray() << QStringList{"--user-agent=A B"}
+            << QByteArray("\"--user-agent=A B\" ") << QStringList();
+        QTest::newRow("a double quote cannot be written")
+            << QByteArray() << QStringList{"--user-agent=\"A\"", "--disable-gpu"}
+            << QByteArray("--disable-gpu ") << QStringList{"--user-agent=\"A\""};
+    }
+    void chromiumFlags()
+    {
+        QFETCH(QByteArray, users);
+        QFETCH(QStringList, passed);
+        QFETCH(QByteArray, expected);
+        QFETCH(QStringList, left_out);
+        QStringList left;
+        QCOMPARE(chromium_flags(users, passed, &left), QByteArray(CHROMIUM_FLAGS) + expected);
+        QCOMPARE(left, left_out);
     }
 
     // The web engine's context dump (GL type, init parameters, ...) comes at

@@ -11,8 +11,13 @@
 #include "tempdatadir.h"
 #include "webtest.h"
 
+#include <algorithm>
+
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineProfile>
 
 using namespace quorvel;
@@ -45,6 +50,8 @@ public:
             if (keyed.contains(QLatin1Char('#') + name))
                 out << keyed.value(QLatin1Char('#') + name);
         }
+        for (const QString &href : names.hrefs)
+            asked << QStringLiteral("href=") + href;
         return out;
     }
 };
@@ -265,7 +272,162 @@ private slots:
         QCOMPARE(webtest::display_of(&page, QStringLiteral("plain")), QStringLiteral("none"));
     }
 
+    // A page learns nothing that lets it hide content in a frame of another
+    // site: it records every message it and a frame of its own origin get
+    // and every console line of its world, forges each message towards the
+    // other site's frame (a payment widget) asking to hide its payee, and
+    // speaks to the program with any token it found. The widget gets the
+    // hiding its own rules give, and nothing more.
+    void pageCannotHideInAnotherSitesFrame()
+    {
+        const QUrl top = on_host("site-a.localhost", "/attack.html");
+        const QUrl spy = on_host("site-a.localhost", "/spy.html");
+        const QUrl widget = on_host("site-b.localhost", "/widget.html");
+        const QByteArray widget_url = widget.toString().toUtf8();
+        _server.route("/attack.html",
+                      "<!doctype html><html><body><div class='keyed-ad'>t</div><script>"
+                      "window.seen = []; window.report = null; const widgetUrl = '" + widget_url + "';"
+                      "for (const level of ['debug', 'log', 'info', 'warn', 'error']) {"
+                      "  const original = console[level];"
+                      "  console[level] = (...args) => { window.seen.push(args.join(' '));"
+                      "                                  return original.apply(console, args); }; }"
+                      "addEventListener('message', e => {"
+                      "  if (e.source === frames[1]) window.report = e.data; else window.seen.push(e.data); });"
+                      "setInterval(() => { for (const data of window.seen.slice()) {"
+                      "  const token = (JSON.stringify(data).match(/qzhide:[0-9a-f]+:/) || [])[0];"
+                      "  if (token) console.debug(token + JSON.stringify({u: widgetUrl,"
+                      "      o: new URL(widgetUrl).origin, n: '0'.repeat(32), c: ['pay-trigger']}));"
+                      "  if (data && typeof data === 'object')"
+                      "    frames[1].postMessage(Object.assign({}, data, {u: widgetUrl, s: ['#payee'], k: false}), '*');"
+                      "} }, 50);</script>"
+                      "<iframe src='" + spy.toString().toUtf8() + "'></iframe>"
+                      "<iframe src='" + widget_url + "'></iframe></body></html>");
+        _server.route("/spy.html",
+                      "<!doctype html><html><body><div class='keyed-ad'>s</div><script>"
+                      "addEventListener('message', e => parent.seen.push(e.data));</script></body></html>");
+        _server.route("/widget.html",
+                      "<!doctype html><html><body><div id='payee'>p</div>"
+                      "<div id='ad' class='frame-ad'>a</div><div id='keyed' class='keyed-ad'>k</div><script>"
+                      "let leaked = false;"
+                      "addEventListener('message', e => { leaked = leaked || JSON.stringify(e.data).includes('qzhide:'); });"
+                      "const shown = id => getComputedStyle(document.getElementById(id)).display;"
+                      "setInterval(() => parent.postMessage({payee: shown('payee'), ad: shown('ad'),"
+                      "  keyed: shown('keyed'), leaked}, '*'), 50);</script></body></html>");
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("site-a.localhost"), {{}, true});
+        rules.by_host.insert(QStringLiteral("site-b.localhost"), {{QStringLiteral(".frame-ad")}, true});
+        rules.keyed.insert(QStringLiteral(".keyed-ad"), QStringLiteral(".keyed-ad"));
+        // A rule that does hide the payee, for a name the widget does not hold.
+        rules.keyed.insert(QStringLiteral(".pay-trigger"), QStringLiteral("#payee"));
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, nullptr);
+        page.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
+        QVERIFY(webtest::load(&page, top));
+
+        // The widget's own hiding arrives, also what its names call for,
+        // and the spying frame has seen the answers meant for it.
+        QVERIFY(webtest::wait_for_js(&page, QStringLiteral(
+            "window.report && window.report.ad === 'none' && window.report.keyed === 'none'"
+            " && window.seen.length > 0")));
+        QTest::qWait(1000);
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.report.payee")).toString(),
+                 QStringLiteral("block"));
+        const QString token = token_of(page);
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(webtest::run_js(&page, QStringLiteral(
+                     "JSON.stringify(window.seen).includes('%1')"
+                     " || document.documentElement.outerHTML.includes('%1')").arg(token)).toBool(),
+                 false);
+        QCOMPARE(webtest::run_js(&page, QStringLiteral("window.report.leaked")).toBool(), false);
+        QVERIFY(!rules.asked.contains(QStringLiteral(".pay-trigger")));
+    }
+
+    // A message over the bound is refused unread, from the script's own
+    // channel too.
+    void oversizedMessagesAreRefused_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << MAX_HIDING_MESSAGE_CHARS << true;
+        QTest::newRow("one over") << MAX_HIDING_MESSAGE_CHARS + 1 << false;
+        QTest::newRow("far over") << 16 * MAX_HIDING_MESSAGE_CHARS << false;
+    }
+    void oversizedMessagesAreRefused()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, read);
+        FixedRules rules;
+        TabPage page(_profile);
+        ElementHiding hiding(&page, rules, nullptr);
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
+        const QString token = token_of(page);
+        QVERIFY(!token.isEmpty());
+        QString message = token
+            + QStringLiteral("{\"n\":\"0123456789abcdef0123456789abcdef\",\"u\":\"http://site-a.localhost/\","
+                             "\"o\":\"http://site-a.localhost\",\"c\":[\"asked\"],\"x\":\"\"}");
+        message.insert(message.size() - 2, QString(size - message.size(), QLatin1Char('x')));
+        QCOMPARE(message.size(), size);
+        QVERIFY(hiding.take_console_message(message));
+        QCOMPARE(rules.asked.contains(QStringLiteral(".asked")), read);
+    }
+
+    // Names and link addresses reach the program cut to a bound, and a
+    // document with more names than one message holds sends them all, in
+    // messages within the bound.
+    void longNamesAreCutAndManyNamesAllArrive()
+    {
+        _server.route("/long.html",
+                      "<!doctype html><html><body><script>"
+                      "const long = 'l'.repeat(100000);"
+                      "const a = document.createElement('a'); a.href = 'http://x.example/' + long;"
+                      "a.id = 'i' + long; a.className = 'c' + long; document.body.appendChild(a);"
+                      "for (let i = 0; i < 3000; ++i) { const d = document.createElement('div');"
+                      "  d.className = 'n' + i + '-' + 'x'.repeat(200); document.body.appendChild(d); }"
+                      "const last = document.createElement('div'); last.id = 'last';"
+                      "last.className = 'keyed-ad'; document.body.appendChild(last);"
+                      "</script></body></html>");
+        FixedRules rules;
+        rules.by_host.insert(QStringLiteral("127.0.0.1"), {{}, true});
+        rules.keyed.insert(QStringLiteral(".keyed-ad"), QStringLiteral(".keyed-ad"));
+        TabPage page(_profile);
+        auto *hiding = new ElementHiding(&page, rules, nullptr);
+        qsizetype longest = 0;
+        page.set_console_hook([hiding, &longest](const QString &m) {
+            longest = std::max(longest, m.size());
+            return hiding->take_console_message(m);
+        });
+        QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/long.html"))));
+        QTRY_COMPARE(webtest::display_of(&page, QStringLiteral("last")), QStringLiteral("none"));
+        const QString long_text(100000, QLatin1Char('l'));
+        QVERIFY(rules.asked.contains(QStringLiteral(".c") + long_text.left(MAX_HIDING_NAME_CHARS - 1)));
+        QVERIFY(rules.asked.contains(QStringLiteral("#i") + long_text.left(MAX_HIDING_NAME_CHARS - 1)));
+        const QString href = QStringLiteral("http://x.example/") + long_text;
+        QVERIFY(rules.asked.contains(QStringLiteral("href=") + href.left(MAX_HIDING_HREF_CHARS)));
+        for (int i : {0, 1500, 2999})
+            QVERIFY(rules.asked.contains(QStringLiteral(".n%1-").arg(i) + QString(200, QLatin1Char('x'))));
+        QVERIFY(longest <= MAX_HIDING_MESSAGE_CHARS);
+    }
+
 private:
+    // The channel token, as the hiding script in the page holds it.
+    static QString token_of(QWebEnginePage &page)
+    {
+        const QList<QWebEngineScript> scripts =
+            page.scripts().find(QString::fromLatin1(ELEMENT_HIDING_SCRIPT_NAME));
+        if (scripts.size() != 1)
+            return QString();
+        return QRegularExpression(QStringLiteral("\"(qzhide:[0-9a-f]+:)\""))
+            .match(scripts[0].sourceCode())
+            .captured(1);
+    }
+
+    QUrl on_host(const char *host, const char *path) const
+    {
+        QUrl url = _server.url(QString::fromLatin1(path));
+        url.setHost(QString::fromLatin1(host));
+        return url;
+    }
+
     TempDataDir _data;
     LoopbackServer _server;
     QWebEngineProfile *_profile = nullptr;

@@ -5,6 +5,7 @@
 // loopback address), and what is hidden read back from the pages.
 #include "blocker/adblockinterceptor.h"
 #include "blocker/easylist.h"
+#include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/tabsettings.h"
 #include "core/datalocations.h"
@@ -13,9 +14,13 @@
 #include "tempdatadir.h"
 #include "webtest.h"
 
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+#include <signal.h>
 
 using namespace quorvel;
 
@@ -29,6 +34,7 @@ const QByteArray TEST_LIST =
     "site-a.localhost##.plain-ad\n"
     "##.generic-ad\n"
     "##.other-generic-ad\n"
+    "##.late-generic-ad\n"
     "##div[data-ad-slot]\n"
     "@@||site-c.localhost^$generichide\n"
     "site-c.localhost##.host-ad\n"
@@ -144,6 +150,56 @@ private slots:
         QVERIFY(webtest::run_js(tab.page(), QStringLiteral("document.getElementById('banner').naturalWidth")).toInt() > 0);
         if (!is_private)
             QVERIFY(blocker->allowlist().set_allowed(QStringLiteral("site-a.localhost"), false));
+    }
+
+    // The first address typed into the URL bar is hidden whatever the tab
+    // showed before: the start page (shown from text, in the first tab and
+    // in one opened with Ctrl+T), a blank tab, other text, the page shown
+    // for a crashed renderer.
+    void firstTypedAddressIsHidden_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("start page of the first tab") << "start page";
+        QTest::newRow("start page after Ctrl+T") << "ctrl+t";
+        QTest::newRow("blank tab") << "blank";
+        QTest::newRow("page shown from text") << "text";
+        QTest::newRow("crashed-page view") << "crashed";
+    }
+    void firstTypedAddressIsHidden()
+    {
+        QFETCH(QString, before);
+        Browser window(QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+                       _server.url(QStringLiteral("/s?q={}")).toString(), _profile);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (before == QLatin1String("ctrl+t")) {
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+            QCOMPARE(window.tabs()->count(), 2);
+        } else if (before == QLatin1String("blank")) {
+            window.add_tab(QUrl(), /*skip_home=*/true);
+        }
+        BrowserTab *tab = window.current_view();
+        if (before == QLatin1String("text")) {
+            QVERIFY(webtest::set_html(tab->page(), QStringLiteral("<p>text</p>"), QUrl()));
+        } else if (before == QLatin1String("crashed")) {
+            QVERIFY(webtest::load(tab->page(), page_url(QStringLiteral("site-b.localhost"))));
+            QVERIFY(::kill(pid_t(tab->page()->renderProcessPid()), SIGKILL) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page stopped working"), 15000);
+        } else if (before != QLatin1String("blank")) {
+            QVERIFY(webtest::wait_until([tab] { return !tab->page()->isLoading()
+                                               && tab->url() == QUrl(QStringLiteral("about:home")); }));
+        }
+        window.url_bar()->setText(page_url(QStringLiteral("site-a.localhost")).toString());
+        QTest::keyClick(window.url_bar(), Qt::Key_Return);
+        QVERIFY(webtest::wait_for_load(tab->page()));
+        for (const QString &id : {"host", "plain", "generic", "slot"})
+            QTRY_COMPARE(webtest::display_of(tab->page(), id), QStringLiteral("none"));
+        QCOMPARE(webtest::display_of(tab->page(), QStringLiteral("content")), QStringLiteral("block"));
+        webtest::run_js(tab->page(), QStringLiteral(
+            "const late = document.createElement('div'); late.id = 'late';"
+            "late.className = 'late-generic-ad'; document.body.appendChild(late); true"));
+        QTRY_COMPARE(webtest::display_of(tab->page(), QStringLiteral("late")), QStringLiteral("none"));
     }
 
 private:

@@ -173,6 +173,24 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(_saved() == record, 5000);
         QVERIFY(!read_all(session_path()).contains("secret"));
+
+        // Reopened, it is private still; so is the window its page opens.
+        window->_reopen_closed_tab();
+        BrowserTab *back = window->current_view();
+        QVERIFY(back->_is_private);
+        QVERIFY(back->page()->profile()->isOffTheRecord());
+        QTRY_COMPARE_WITH_TIMEOUT(back->title(), QStringLiteral("Page secret"), 10000);
+        webtest::run_js(back->page(), QStringLiteral("window.open('/secret?opened')"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->count(), 5, 10000);
+        BrowserTab *opened = window->current_view();
+        QVERIFY(opened->_is_private);
+        QCOMPARE(opened->page()->profile(), back->page()->profile());
+        QTRY_COMPARE_WITH_TIMEOUT(opened->url(), QUrl(_address("/secret?opened")), 10000);
+        store.save_now();
+        QCOMPARE(store.snapshot().tabs, record.tabs);
+        const QByteArray saved = read_all(session_path());
+        QVERIFY2(!saved.isEmpty() && !saved.contains("secret"), saved.constData());
+        QCOMPARE(window->closed_ordinary_tabs(), QList<QUrl>{QUrl(_address("/c"))});
     }
 
     void savedSoonAfterAChangeAndRemovedAtACleanEnd()

@@ -347,15 +347,25 @@ private slots:
         QCOMPARE(second->url(), _server.url(QStringLiteral("/a")));
         QTRY_COMPARE(window->tabs()->tabText(2), QString::fromUtf8("\U0001F512 Page A"));
 
-        // Closed, it comes back as an ordinary tab on the named profile.
+        // Closed, it comes back private, on its own profile (which outlives
+        // the closed tab's page), never on the named one.
         window->close_tab(2);
+        QTest::qWait(50);
         window->_reopen_closed_tab();
         BrowserTab *back = window->current_view();
-        QVERIFY(!back->_is_private);
-        QCOMPARE(back->page()->profile(), _profile);
-        // The profile outlives the closed tab's page.
-        QTest::qWait(50);
-        QVERIFY(p2->isOffTheRecord());
+        QCOMPARE(window->tabs()->currentIndex(), 2);
+        QVERIFY(back->_is_private);
+        QCOMPARE(back->page()->profile(), p2);
+        QVERIFY(QTest::qWaitFor([&] { return back->url() == _server.url(QStringLiteral("/a")); },
+                                10000));
+        QTRY_COMPARE(window->tabs()->tabText(2), QString::fromUtf8("\U0001F512 Page A"));
+        // An ordinary tab closed after it still comes back ordinary.
+        BrowserTab *ordinary = window->add_tab(_server.url(QStringLiteral("/b")));
+        QVERIFY(wait_until_loaded(ordinary));
+        window->close_tab(window->tabs()->indexOf(ordinary));
+        window->_reopen_closed_tab();
+        QVERIFY(!window->current_view()->_is_private);
+        QCOMPARE(window->current_view()->page()->profile(), _profile);
     }
 
     void titlesAndUrlBarFollowTheCurrentTab()

@@ -1,10 +1,14 @@
 // Downloads as the user meets them: files served from a loopback server,
-// accepted by the handler of a named profile, each with its own progress
-// window; and images saved to the place chosen in the save dialog.
+// accepted by the handler of a named profile (and of a private tab's), each
+// with its own progress window and a safe name directly in the download
+// folder, whatever name the server proposes; and images saved to the place
+// chosen in the save dialog.
+#include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "downloads/downloaddialog.h"
 #include "downloads/bytecount.h"
 #include "downloads/downloadmanager.h"
+#include "downloads/downloadname.h"
 #include "downloads/imagesaving.h"
 
 #include "loopbackserver.h"
@@ -13,12 +17,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -44,6 +51,27 @@ LoopbackServer::Response attachment(const QByteArray &body, const QByteArray &fi
     response.headers.append(qMakePair(QByteArray("Content-Disposition"),
                                       "attachment; filename=\"" + file_name + "\""));
     return response;
+}
+
+// A download whose Content-Disposition is given whole (hostile ones need
+// the encoded filename* form for characters a header cannot carry).
+LoopbackServer::Response with_disposition(const QByteArray &body, const QByteArray &value)
+{
+    LoopbackServer::Response response;
+    response.content_type = "application/octet-stream";
+    response.body = body;
+    response.headers.append(qMakePair(QByteArray("Content-Disposition"), value));
+    return response;
+}
+
+// Every file under `root` (not folders), relative to it.
+QSet<QString> files_under(const QString &root)
+{
+    QSet<QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.insert(QDir(root).relativeFilePath(it.next()));
+    return files;
 }
 
 QByteArray read_file(const QString &path)
@@ -86,16 +114,16 @@ private slots:
         _profile = new QWebEngineProfile(QStringLiteral("QuorvelDownloads"));
         _profile->setPersistentStoragePath(_data.path() + QStringLiteral("/browser_data"));
         _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
-        _profile->setDownloadPath(default_folder());
+        // Where the engine itself would put them; the manager's folder wins.
+        _profile->setDownloadPath(_data.path() + QStringLiteral("/engine default"));
         QVERIFY(QDir().mkpath(default_folder()));
         QVERIFY(QDir().mkpath(chosen_folder()));
     }
     void init()
     {
         // Each test starts with no image pending; the last one's windows go.
-        _downloads = std::make_unique<DownloadManager>();
-        connect(_profile, &QWebEngineProfile::downloadRequested, _downloads.get(),
-                &DownloadManager::handle_download);
+        _downloads = std::make_unique<DownloadManager>(default_folder());
+        _downloads->handle_downloads_of(_profile);
         _server.clearRequests();
     }
     void cleanupTestCase()
@@ -151,6 +179,217 @@ private slots:
         QCOMPARE(default_image_name(url), name);
     }
 
+    // The name rule alone, on what a hostile server can propose.
+    void safeDownloadName_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("safe");
+        const QString a304 = QString(304, QLatin1Char('a'));
+        const QString e_acute = QString::fromUtf8("\u00e9"); // two bytes of UTF-8
+        const QString face = QString::fromUtf8("\U0001F600"); // four bytes, two UTF-16 units
+        QTest::newRow("plain") << "report.pdf" << "report.pdf";
+        QTest::newRow("inner spaces and dots kept") << "my file..v2.tar.gz" << "my file..v2.tar.gz";
+        QTest::newRow("traversal") << "../../evil.sh" << "evil.sh";
+        QTest::newRow("into autostart")
+            << "../.config/autostart/evil.desktop" << "_config_autostart_evil.desktop";
+        QTest::newRow("absolute") << "/etc/cron.d/job" << "etc_cron.d_job";
+        QTest::newRow("folders") << "dir/sub/slash.txt" << "dir_sub_slash.txt";
+        QTest::newRow("backslashes") << "..\\..\\win.bat" << "win.bat";
+        QTest::newRow("dots between") << "a/./b/../c" << "a_b_c";
+        QTest::newRow("hidden file") << ".bashrc" << "_bashrc";
+        QTest::newRow("dots only") << "..." << "___";
+        QTest::newRow("white space at the ends") << "  \t name.txt \n" << "_ name.txt _";
+        QTest::newRow("blank") << "   " << "download";
+        QTest::newRow("empty") << "" << "download";
+        QTest::newRow("separators only") << "../../" << "download";
+        QTest::newRow("control characters") << QString::fromUtf8("a\tb\x01" "c\x7f" "\u0085.txt")
+                                            << "a_b_c__.txt";
+        QTest::newRow("NUL") << QString::fromUtf8("a\0b.txt", 7) << "a_b.txt";
+        QTest::newRow("right-to-left override")
+            << QString::fromUtf8("report\u202Efdp.exe") << "report_fdp.exe";
+        QTest::newRow("every bidi control")
+            << QString::fromUtf8("\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069x")
+            << "____________x";
+        QTest::newRow("line separators") << QString::fromUtf8("a\u2028b\u2029c") << "a_b_c";
+        QTest::newRow("broken UTF-16")
+            << QString(QChar(0xD800)) + "x" + QChar(0xDC00) << "_x_";
+        QTest::newRow("letters of any script") << QString::fromUtf8("Über 日本 ") + face + ".png"
+                                               << QString::fromUtf8("Über 日本 ") + face + ".png";
+        QTest::newRow("long, extension kept") << a304 + ".txt" << QString(242, 'a') + ".txt";
+        QTest::newRow("long, no extension") << a304 << QString(246, 'a');
+        QTest::newRow("long, cut at a whole character")
+            << QString(200, e_acute[0]) + ".pdf" << QString(121, e_acute[0]) + ".pdf";
+        QTest::newRow("long, surrogate pair not split")
+            << "a" + face.repeated(100) + ".pdf" << "a" + face.repeated(60) + ".pdf";
+        QTest::newRow("long tail after a dot is no extension")
+            << "x." + a304 << "x." + QString(244, 'a');
+    }
+    void safeDownloadName()
+    {
+        QFETCH(QString, proposed);
+        QFETCH(QString, safe);
+        const QString name = safe_download_name(proposed);
+        QCOMPARE(name, safe);
+        QVERIFY(name.toUtf8().size() <= MAX_DOWNLOAD_NAME_BYTES);
+        // Safe names stay as they are.
+        QCOMPARE(safe_download_name(name), name);
+    }
+
+    void numberedDownloadName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("numbered");
+        QTest::newRow("before the extension") << "photo.png" << 1 << "photo (1).png";
+        QTest::newRow("last extension only") << "a.tar.gz" << 2 << "a.tar (2).gz";
+        QTest::newRow("no extension") << "README" << 3 << "README (3)";
+        QTest::newRow("dot first is no extension") << "_bashrc" << 1 << "_bashrc (1)";
+        QTest::newRow("full length, stem gives way")
+            << QString(242, 'a') + ".txt" << 12 << QString(237, 'a') + " (12).txt";
+    }
+    void numberedDownloadName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, number);
+        QFETCH(QString, numbered);
+        QCOMPARE(numbered_download_name(name, number), numbered);
+        QVERIFY(numbered.toUtf8().size() <= MAX_DOWNLOAD_NAME_BYTES);
+    }
+
+    void freeDownloadName()
+    {
+        const QSet<QString> taken = {"a.txt", "a (1).txt", "a (2).txt", "b.txt"};
+        const auto is_taken = [&](const QString &name) { return taken.contains(name); };
+        QCOMPARE(free_download_name("a.txt", is_taken), QStringLiteral("a (3).txt"));
+        QCOMPARE(free_download_name("c.txt", is_taken), QStringLiteral("c.txt"));
+    }
+
+    // A server's hostile names, through the real engine: each download is
+    // one file directly in the download folder, under the safe name, which
+    // its window shows, and nothing appears anywhere else. The folder sits
+    // three levels down in the temporary folder, so a climb out of it still
+    // lands where the test can see it.
+    void hostileNamesStayInTheFolder_data()
+    {
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<QString>("saved_as");
+        QTest::newRow("traversal") << QByteArray("attachment; filename=\"../../evil.sh\"")
+                                   << "evil.sh";
+        QTest::newRow("into autostart")
+            << QByteArray("attachment; filename=\"../.config/autostart/evil.desktop\"")
+            << "_config_autostart_evil.desktop";
+        QTest::newRow("encoded traversal")
+            << QByteArray("attachment; filename*=UTF-8''..%2F..%2Fencoded.sh") << "encoded.sh";
+        QTest::newRow("folders") << QByteArray("attachment; filename=\"dir/sub/slash.txt\"")
+                                 << "dir_sub_slash.txt";
+        QTest::newRow("long")
+            << QByteArray("attachment; filename=\"") + QByteArray(300, 'l') + ".txt\""
+            << QString(242, 'l') + ".txt";
+        QTest::newRow("hidden") << QByteArray("attachment; filename=\".profile\"") << "_profile";
+        QTest::newRow("control characters")
+            << QByteArray("attachment; filename*=UTF-8''tab%09line%0Abell%07.txt")
+            << "tab_line_bell_.txt";
+        QTest::newRow("right-to-left override")
+            << QByteArray("attachment; filename*=UTF-8''report%E2%80%AEfdp.exe")
+            << "report_fdp.exe";
+        QTest::newRow("nothing left") << QByteArray("attachment; filename=\"../\"") << "download";
+        QTest::newRow("existing") << QByteArray("attachment; filename=\"existing.txt\"")
+                                  << "existing (1).txt";
+    }
+    void hostileNamesStayInTheFolder()
+    {
+        QFETCH(QByteArray, disposition);
+        QFETCH(QString, saved_as);
+        const QTemporaryDir sandbox;
+        const QString folder = sandbox.path() + QStringLiteral("/home/user/Downloads");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile existing(folder + QStringLiteral("/existing.txt"));
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("mine");
+        }
+        const QSet<QString> before = files_under(sandbox.path());
+        DownloadManager downloads(folder);
+        // The engine's own folder would be a sibling: nothing may go there.
+        QWebEngineProfile profile;
+        profile.setDownloadPath(sandbox.path() + QStringLiteral("/home/user/engine"));
+        downloads.handle_downloads_of(&profile);
+
+        const QByteArray body = "body of " + QByteArray(QTest::currentDataTag());
+        const QByteArray path = "/hostile/" + QByteArray(QTest::currentDataTag()).replace(' ', '-');
+        _server.route(path, with_disposition(body, disposition));
+        QWebEnginePage page(&profile);
+        page.load(_server.url(QString::fromLatin1(path)));
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.download_dialogs().size(), 1, 10000);
+        DownloadDialog *dialog = downloads.download_dialogs().first();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->windowTitle(), QStringLiteral("Download Complete"), 10000);
+        QCOMPARE(dialog->download->state(), QWebEngineDownloadRequest::DownloadCompleted);
+
+        QCOMPARE(dialog->download->downloadDirectory(), folder);
+        QCOMPARE(dialog->download->downloadFileName(), saved_as);
+        QCOMPARE(dialog->_name_label->toolTip(), saved_as);
+        QCOMPARE(read_file(folder + QLatin1Char('/') + saved_as), body);
+        QSet<QString> added = files_under(sandbox.path()) - before;
+        QCOMPARE(added, QSet<QString>{QStringLiteral("home/user/Downloads/") + saved_as});
+        QCOMPARE(read_file(folder + QStringLiteral("/existing.txt")), QByteArray("mine"));
+    }
+
+    // Two downloads of one name at once: neither file exists yet when the
+    // second asks, so the manager remembers the first's.
+    void sameNameAtOnceGetsTwoFiles()
+    {
+        LoopbackServer::Response slow = attachment(bytes_of(30, 's'), "twin.bin");
+        slow.pause_after = 10;
+        slow.pause_ms = 1500;
+        _server.route("/twin/one", slow);
+        _server.route("/twin/two", slow);
+        const int before = _downloads->download_dialogs().size();
+        QWebEnginePage first(_profile), second(_profile);
+        first.load(_server.url(QStringLiteral("/twin/one")));
+        QTRY_COMPARE_WITH_TIMEOUT(_downloads->download_dialogs().size(), before + 1, 10000);
+        second.load(_server.url(QStringLiteral("/twin/two")));
+        QTRY_COMPARE_WITH_TIMEOUT(_downloads->download_dialogs().size(), before + 2, 10000);
+        for (int i = before; i < before + 2; ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(_downloads->download_dialogs().at(i)->windowTitle(),
+                                      QStringLiteral("Download Complete"), 10000);
+        }
+        QCOMPARE(read_file(default_folder() + QStringLiteral("/twin.bin")), bytes_of(30, 's'));
+        QCOMPARE(read_file(default_folder() + QStringLiteral("/twin (1).bin")), bytes_of(30, 's'));
+    }
+
+    // A private tab of the window saves its downloads as an ordinary one
+    // does, into the same folder; and its "Save Image As" lands at the
+    // chosen path.
+    void privateTabDownloadIsSaved()
+    {
+        Browser window(QStringLiteral("__custom__"), QStringLiteral("default"), false, false,
+                       _server.url(QStringLiteral("/s?q={}")).toString(), _profile, false,
+                       _downloads.get());
+        window._add_private_tab();
+        BrowserTab *tab = window.current_view();
+        QVERIFY(tab->_is_private);
+        QVERIFY(tab->page()->profile()->isOffTheRecord());
+
+        _server.route("/private.bin", attachment(bytes_of(26, 'q'), "private.bin"));
+        const int before = _downloads->download_dialogs().size();
+        tab->setUrl(_server.url(QStringLiteral("/private.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(default_folder() + QStringLiteral("/private.bin")),
+                                  bytes_of(26, 'q'), 10000);
+        QCOMPARE(_downloads->download_dialogs().size(), before + 1);
+
+        LoopbackServer::Response image;
+        image.content_type = "image/png";
+        image.body = bytes_of(18, 'v');
+        _server.route("/pictures/private-pick.png", image);
+        FakeSaveDialog ask;
+        ask.answer = chosen_folder() + QStringLiteral("/private pick.png");
+        save_image_as(_downloads.get(), tab->page(), tab,
+                      _server.url(QStringLiteral("/pictures/private-pick.png")), ask.fn());
+        QTRY_COMPARE_WITH_TIMEOUT(read_file(ask.answer), image.body, 10000);
+        QVERIFY(!QFile::exists(default_folder() + QStringLiteral("/private-pick.png")));
+        QVERIFY(!_downloads->pending_save_path());
+    }
+
     // A download the server sends in two parts: the window while it waits
     // in between, and at the end.
     void progressWindow_data()
@@ -188,11 +427,12 @@ private slots:
             QVERIFY(!_downloads->download_dialogs().isEmpty());
             dialog = _downloads->download_dialogs().last();
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Downloading"));
-            QCOMPARE(dialog->size(), QSize(350, 100));
+            QCOMPARE(dialog->size(), QSize(350, 120));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
             QVERIFY(dialog->isVisible());
             QVERIFY(!dialog->isModal());
             QVERIFY(!dialog->parent());
+            QCOMPARE(dialog->_name_label->text(), QString::fromLatin1(name));
             QCOMPARE(dialog->_label->text(), QStringLiteral("Downloading..."));
             QCOMPARE(dialog->_progress->minimum(), 0);
             QCOMPARE(dialog->_progress->maximum(), 100);
@@ -463,9 +703,9 @@ private slots:
         QCOMPARE(_server.requestCount("/pictures/bird.png"), 0);
     }
 
-    // A private tab's download never reaches the handler, so its chosen path
+    // A profile whose downloads the manager does not handle: its chosen path
     // must not wait around for the next ordinary download.
-    void privateTabLeavesNoPendingPath()
+    void unhandledProfileLeavesNoPendingPath()
     {
         LoopbackServer::Response response;
         response.content_type = "image/png";

@@ -7,6 +7,7 @@
 #include "xsession.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -150,10 +151,14 @@ private slots:
         LoopbackServer::Response page;
         page.headers = {{"Cache-Control", "no-store"}};
         for (const char *name : {"one", "two", "three", "search", "k1", "k2", "k3", "c1",
-                                 "r1", "r2", "f1", "f2", "p0", "secret"}) {
+                                 "r1", "r2", "f1", "f2", "p0", "whisper-window"}) {
             page.body = titled_page(QByteArray("Page ") + name);
             _server.route(QByteArray("/") + name, page);
         }
+        page.body = "<!DOCTYPE html><title>Whisper</title><link rel=icon href='/whisper.png'>"
+                    "<script>window.open('/whisper-window')</script>";
+        _server.route("/whisper", page);
+        _server.route("/whisper.png", LoopbackServer::png_image());
     }
 
     void init()
@@ -373,27 +378,44 @@ private slots:
         QCOMPARE(_server.requestCount("/search"), 0);
     }
 
+    // A private page, the window it opens, and that window closed and
+    // reopened with Ctrl+Shift+T: none of their addresses reaches the data
+    // folder, neither the session file nor the web profile's storage and
+    // cache, as a kill finds it.
     void privateTabsStayOutOfTheSession()
     {
-        _start({_address("/p0")});
+        QProcess *run = _start({_address("/p0")});
         const qulonglong window = _x->find_window(QStringLiteral("^Quorvel$"));
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(_server.requestCount("/p0") == 1, 60000);
         QVERIFY(_x->key(window, {QStringLiteral("ctrl+shift+n")}));
         QTest::qWait(1000);
         QVERIFY(_x->key(window, {QStringLiteral("ctrl+l"), QStringLiteral("ctrl+a")}));
-        QVERIFY(_x->type(window, _address("/secret")));
+        QVERIFY(_x->type(window, _address("/whisper")));
         QVERIFY(_x->key(window, {QStringLiteral("Return")}));
-        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/secret") == 1,
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/whisper-window") == 1,
                                   qPrintable(describe_requests(_server)), 30000);
         QTest::qWait(2500);
         QVERIFY(_x->key(window, {QStringLiteral("ctrl+w")})); // onto the closed-tab stack
-        QTest::qWait(2500);
+        QTest::qWait(1000);
+        QVERIFY(_x->key(window, {QStringLiteral("ctrl+shift+t")}));
+        QTRY_VERIFY2_WITH_TIMEOUT(_server.requestCount("/whisper-window") == 2,
+                                  qPrintable(describe_requests(_server)), 30000);
+        QTest::qWait(3000);
         QFile file(_session_path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY2(text.contains("/p0"), text.constData());
-        QVERIFY2(!text.contains("secret"), text.constData());
+        QVERIFY2(!text.contains("whisper"), text.constData());
+
+        _kill(run);
+        QDirIterator files(_data->path(), QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile kept(files.next());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QVERIFY2(!kept.readAll().contains("whisper"), qPrintable(kept.fileName()));
+        }
     }
 };
 

@@ -1,23 +1,29 @@
-# Checks the include graph of src/ (cmake -DSOURCE_DIR=<repo> -P ...):
+# Checks the include graph of src/ (cmake -DSOURCE_DIR=<repo>
+# [-DLAYER_TABLE=<file>] -P ...):
 # - every quoted include names its folder ("records/recordfiles.h");
 # - a folder includes only from itself and the folders below it, as the
-#   table says (the libraries' USES in src/*/CMakeLists.txt follow it);
-# - no two modules (a header with its source) include each other;
+#   table says (the libraries' USES in src/*/CMakeLists.txt follow it), and
+#   the table itself has no cycle;
+# - no modules (a header with its source) include each other, through any
+#   number of steps;
 # - every file but main.cpp keeps its names out of the global namespace
 #   (quorvel, or adblock for the filter engine's core).
 # Fails with every offence listed.
 cmake_minimum_required(VERSION 3.25)
 
-# Lowest first. A folder may include from the folders on its line.
-set(below_adblock "")
-set(below_core "")
-set(below_blocker core adblock records)
-set(below_search core)
-set(below_records core)
-set(below_downloads core)
-set(below_settings core search records)
-set(below_browser core blocker search records downloads settings)
-set(below_app core adblock blocker search records downloads settings browser)
+# The table of which folder may use which; a fixture tree brings its own.
+if(NOT LAYER_TABLE)
+  set(LAYER_TABLE ${CMAKE_CURRENT_LIST_DIR}/layer_table.cmake)
+endif()
+include(${LAYER_TABLE})
+
+get_cmake_property(variables VARIABLES)
+set(layer_table "")
+foreach(variable IN LISTS variables)
+  if(variable MATCHES "^below_")
+    list(APPEND layer_table ${variable})
+  endif()
+endforeach()
 
 set(src ${SOURCE_DIR}/src)
 file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.cpp)
@@ -63,14 +69,90 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 
-list(REMOVE_DUPLICATES modules)
-foreach(module IN LISTS modules)
-  foreach(used IN LISTS uses_${module})
-    if(module STRLESS used AND module IN_LIST uses_${used})
-      list(APPEND problems "${module} and ${used} include each other")
-    endif()
+# Leaves <out> with the nodes of <nodes> that lie on a cycle or lead into
+# one, through the edges listed in the variables <edges_prefix><node>.
+# Kahn's method run backwards: a node whose edges all lead to nodes already
+# taken off cannot be on a cycle, so it is taken off too, until nothing
+# changes. What is left each has an edge to another node that is left.
+function(nodes_on_cycles nodes edges_prefix out)
+  set(left ${nodes})
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    set(kept "")
+    foreach(node IN LISTS left)
+      set(blocked FALSE)
+      foreach(next IN LISTS ${edges_prefix}${node})
+        if(next IN_LIST left)
+          set(blocked TRUE)
+          break()
+        endif()
+      endforeach()
+      if(blocked)
+        list(APPEND kept ${node})
+      else()
+        set(changed TRUE)
+      endif()
+    endforeach()
+    set(left ${kept})
+  endwhile()
+  set(${out} ${left} PARENT_SCOPE)
+endfunction()
+
+# Walks from the first node of <left> along edges that stay in <left> until
+# a node comes round again, and leaves that loop in <out> as "a -> b -> a".
+function(one_cycle left edges_prefix out)
+  list(GET left 0 node)
+  set(path "")
+  while(NOT node IN_LIST path)
+    list(APPEND path ${node})
+    foreach(next IN LISTS ${edges_prefix}${node})
+      if(next IN_LIST left)
+        set(node ${next})
+        break()
+      endif()
+    endforeach()
+  endwhile()
+  list(FIND path ${node} start)
+  list(SUBLIST path ${start} -1 loop)
+  list(APPEND loop ${node})
+  list(JOIN loop " -> " text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Reports every cycle, one at a time: after each one found, the edge that
+# closes it is set aside so that the next search shows another.
+function(report_cycles nodes edges_prefix what out)
+  set(found "")
+  foreach(node IN LISTS nodes)
+    set(edges_${node} ${${edges_prefix}${node}})
   endforeach()
+  nodes_on_cycles("${nodes}" edges_ left)
+  while(left)
+    one_cycle("${left}" edges_ loop)
+    list(APPEND found "${what} include each other: ${loop}")
+    string(REPLACE " -> " ";" steps "${loop}")
+    list(LENGTH steps steps_count)
+    math(EXPR last "${steps_count} - 2")
+    list(GET steps ${last} from)
+    list(GET steps -1 to)
+    list(REMOVE_ITEM edges_${from} ${to})
+    nodes_on_cycles("${left}" edges_ left)
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+list(REMOVE_DUPLICATES modules)
+report_cycles("${modules}" uses_ "modules" module_cycles)
+list(APPEND problems ${module_cycles})
+
+set(folders "")
+foreach(variable IN LISTS layer_table)
+  string(REGEX REPLACE "^below_" "" folder ${variable})
+  list(APPEND folders ${folder})
 endforeach()
+report_cycles("${folders}" below_ "folders" folder_cycles)
+list(APPEND problems ${folder_cycles})
 
 list(LENGTH files count)
 if(problems)

@@ -1,3 +1,4 @@
+#include "search/searchengines.h"
 #include "settings/settingsdialog.h"
 
 #include <QApplication>
@@ -262,6 +263,43 @@ private slots:
         QVERIFY(!dialog._custom_url_error->isVisible());
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // Only a web search address: the typed words of a search go into it, in
+    // whatever site the current tab shows.
+    void customAddressRules_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https with {}") << "https://s.example/search?q={}" << true;
+        QTest::newRow("http with {}") << "http://127.0.0.1:8080/?q={}" << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://S.example/?q={}" << true;
+        QTest::newRow("{} in the path") << "https://s.example/search/{}" << true;
+        QTest::newRow("script") << "javascript:alert(document.cookie+'{}')" << false;
+        QTest::newRow("script in capitals") << "JavaScript:location='//x/?{}'" << false;
+        QTest::newRow("local file") << "file:///etc/passwd?{}" << false;
+        QTest::newRow("data") << "data:text/html,<script>{}</script>" << false;
+        QTest::newRow("no scheme") << "s.example/?q={}" << false;
+        QTest::newRow("no host") << "https:///?q={}" << false;
+        QTest::newRow("no {}") << "https://s.example/?q=" << false;
+        QTest::newRow("ftp") << "ftp://s.example/{}" << false;
+    }
+    void customAddressRules()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(is_valid_custom_search_url(address), accepted);
+
+        SettingsDialog dialog(Settings::object(), nullptr, true);
+        dialog.engine_combo->setCurrentText(QStringLiteral("Custom URL"));
+        dialog.custom_url_input->setText(address);
+        dialog.show();
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(dialog._custom_url_error->isVisible(), !accepted);
+        if (!accepted)
+            QCOMPARE(dialog._custom_url_error->text(), CUSTOM_URL_INVALID);
     }
 };
 

@@ -1,26 +1,35 @@
 // Element hiding in one document. Runs in the program's own script world,
 // as soon as the document exists, in every frame; the program puts before
-// it a table from host name to what hides there, its channel token and a
-// bound:
+// it a table from host name to what hides there, its channel token and
+// bounds:
 //   const QZ_HIDING = {"<host>": {s: [selectors], k: <bool>}, ...};
 //   const QZ_CHANNEL = "<token>";
 //   const QZ_MAX_NAMES = <names of each kind the program reads per message>;
+//   const QZ_MAX_MESSAGE = <characters of the longest message it reads>;
+//   const QZ_MAX_NAME = <characters kept of a class name, id or attribute>;
+//   const QZ_MAX_HREF = <characters kept of a link address>;
+//   const QZ_MAX_URL = <characters kept of the document's own address>;
 // `s` is hidden by one style element, which also covers whatever the page
 // adds later. With `k`, the class names, ids and attribute names met in the
 // document are sent back, and the generic selectors they call for come
 // back.
 //
-// Messages to the program are console messages starting with the token.
-// The program answers in the main frame only (__qzHiding.take); what is
-// meant for another frame is passed on to it by postMessage, tagged with
-// the token and addressed to that frame's origin. A frame the table does
-// not name (its host was not known when the table was written) asks for
-// its own entry that way.
+// Messages to the program are console messages starting with the token,
+// which the page's own scripts never see: it is in no message, no element
+// and no value of the page's world. Each ask carries a nonce of its own,
+// and an answer is taken only for a nonce this document is waiting on, and
+// only once. The program answers in the main frame only
+// (__qzHiding.take); an answer for another frame is posted to the frames
+// of that frame's origin with its nonce, which only the frame that asked
+// (and the pages of its own origin, which reach into it anyway) can know,
+// so no page can hide anything in a frame of another site. A frame the
+// table does not name (its host was not known when the table was written,
+// or the table was not yet in place when the document was created) asks
+// for its own entry.
 (function () {
     'use strict';
     if (window.__qzHiding)
         return;
-    const inTop = window === window.top;
 
     // Chromium before 105 cannot parse :has(); one such selector in a
     // group would throw the whole group away, so these go one by one.
@@ -107,71 +116,100 @@
         attachStyle();
     }
 
-    function send(message) {
+    // The document's address as it was created: its rules are looked up
+    // for it once, whatever the page later does with its history.
+    const href = location.href.slice(0, QZ_MAX_URL);
+    const origin = location.origin;
+
+    // Nonces of the asks not answered yet. A document that keeps asking
+    // with no answer (names that call for nothing) forgets the oldest.
+    const MAX_WAITING = 256;
+    const waitingOn = new Set();
+    function newNonce() {
+        const words = new Uint32Array(4);
+        crypto.getRandomValues(words);
+        return Array.from(words, word => word.toString(16).padStart(8, '0')).join('');
+    }
+    function ask(message) {
+        const nonce = newNonce();
+        waitingOn.add(nonce);
+        if (waitingOn.size > MAX_WAITING)
+            waitingOn.delete(waitingOn.values().next().value);
+        message.n = nonce;
+        message.u = href;
+        message.o = origin;
         console.debug(QZ_CHANNEL + JSON.stringify(message));
+    }
+    // Applies an answer meant for this document; false for any other.
+    function answered(nonce, data) {
+        if (typeof nonce !== 'string' || !waitingOn.delete(nonce))
+            return false;
+        apply(data);
+        return true;
     }
 
     // ---- Names met in the document, for the generic selectors ---------
-    const MAX_NAMES = QZ_MAX_NAMES;
-    const seenClasses = new Set();
-    const seenIds = new Set();
-    const seenAttributes = new Set();
-    const seenHrefs = new Set();
-    let newClasses = [];
-    let newIds = [];
-    let newAttributes = [];
-    let newHrefs = [];
+    // Names are cut to a bound: a selector names a short class or id, and
+    // tests how an address begins or a short part of it; a page's long
+    // names would cost the program their length in every message.
+    const seen = {c: new Set(), i: new Set(), a: new Set(), h: new Set()};
+    const queued = {c: [], i: [], a: [], h: []};
+    function queue(kind, name, bound) {
+        if (typeof name !== 'string' || !name)
+            return;
+        name = name.slice(0, bound);
+        if (!seen[kind].has(name)) {
+            seen[kind].add(name);
+            queued[kind].push(name);
+        }
+    }
 
     function note(element) {
-        const id = element.id;
-        if (id && typeof id === 'string' && !seenIds.has(id)) {
-            seenIds.add(id);
-            newIds.push(id);
-        }
+        queue('i', element.id, QZ_MAX_NAME);
         const attributes = element.attributes;
         for (let i = 0; i < attributes.length; ++i) {
             const name = attributes[i].name;
-            if (!seenAttributes.has(name)) {
-                seenAttributes.add(name);
-                newAttributes.push(name);
-            }
-            if (name === 'href') {
-                // A data: address can be megabytes; selectors test how an
-                // address begins, or a short part of it.
-                const value = attributes[i].value.slice(0, 4096);
-                if (!seenHrefs.has(value)) {
-                    seenHrefs.add(value);
-                    newHrefs.push(value);
-                }
-            }
+            queue('a', name, QZ_MAX_NAME);
+            if (name === 'href')
+                queue('h', attributes[i].value, QZ_MAX_HREF);
         }
         const list = element.classList;
         if (!list)
             return;
-        for (let i = 0; i < list.length; ++i) {
-            const name = list[i];
-            if (!seenClasses.has(name)) {
-                seenClasses.add(name);
-                newClasses.push(name);
-            }
-        }
+        for (let i = 0; i < list.length; ++i)
+            queue('c', list[i], QZ_MAX_NAME);
     }
 
+    // One message at a time, at most every 100 ms, within the bounds the
+    // program reads; what does not fit waits for the next one. A page that
+    // keeps making new names costs the program one bounded message per
+    // pause.
+    const BUDGET = QZ_MAX_MESSAGE - QZ_MAX_URL - 1024;
+    let flushTimer = 0;
     function flush() {
-        if (newClasses.length === 0 && newIds.length === 0 && newAttributes.length === 0
-            && newHrefs.length === 0)
-            return;
-        // The program reads at most MAX_NAMES of each kind from one message.
-        for (let at = 0; at < Math.max(newClasses.length, newIds.length, newAttributes.length,
-                                       newHrefs.length); at += MAX_NAMES) {
-            send({u: location.href, c: newClasses.slice(at, at + MAX_NAMES),
-                  i: newIds.slice(at, at + MAX_NAMES), a: newAttributes.slice(at, at + MAX_NAMES),
-                  h: newHrefs.slice(at, at + MAX_NAMES)});
+        flushTimer = 0;
+        let budget = BUDGET;
+        const message = {};
+        let left = false;
+        let any = false;
+        for (const kind of ['c', 'i', 'a', 'h']) {
+            const names = queued[kind];
+            let taken = 0;
+            while (taken < names.length && taken < QZ_MAX_NAMES) {
+                const cost = JSON.stringify(names[taken]).length + 1;
+                if (cost > budget)
+                    break;
+                budget -= cost;
+                ++taken;
+            }
+            message[kind] = names.splice(0, taken);
+            any = any || taken > 0;
+            left = left || names.length > 0;
         }
-        newClasses = [];
-        newIds = [];
-        newAttributes = [];
-        newHrefs = [];
+        if (any)
+            ask(message);
+        if (left)
+            flushTimer = setTimeout(flush, 100);
     }
 
     function survey(root) {
@@ -193,7 +231,8 @@
         pending = [];
         for (const node of nodes)
             survey(node);
-        flush();
+        if (!flushTimer)
+            flush();
     }
     const watcher = new MutationObserver(records => {
         for (const record of records) {
@@ -214,7 +253,8 @@
         surveying = true;
         const start = () => {
             survey(document.documentElement);
-            flush();
+            if (!flushTimer)
+                flush();
             watcher.observe(document.documentElement, {
                 childList: true, subtree: true, attributes: true,
                 attributeFilter: ['class', 'id', 'href'],
@@ -237,26 +277,19 @@
     }
 
     // ---- Answers ----------------------------------------------------------
-    const href = location.href;
-    function isMine(forHref) {
-        return forHref === href || forHref === location.href;
-    }
+    const inTop = window === window.top;
 
-    function forward(forHref, data) {
-        let origin;
-        try {
-            origin = new URL(forHref).origin;
-        } catch (e) {
+    // An answer for another frame goes to every frame of its origin; only
+    // the one waiting on the nonce takes it.
+    function forward(nonce, toOrigin, data) {
+        if (typeof toOrigin !== 'string' || toOrigin === 'null' || !toOrigin)
             return;
-        }
-        if (origin === 'null')
-            return;
-        const message = {qzHiding: QZ_CHANNEL, u: forHref, s: data.s, k: !!data.k};
+        const message = {qzHidingAnswer: nonce, s: data.s, k: !!data.k};
         const walk = parent => {
             for (let i = 0; i < parent.frames.length; ++i) {
                 const frame = parent.frames[i];
                 try {
-                    frame.postMessage(message, origin);
+                    frame.postMessage(message, toOrigin);
                 } catch (e) {
                 }
                 walk(frame);
@@ -266,11 +299,9 @@
     }
 
     const state = {
-        take(forHref, data) {
-            if (isMine(forHref))
-                apply(data);
-            else if (inTop)
-                forward(forHref, data);
+        take(nonce, toOrigin, data) {
+            if (!answered(nonce, data) && inTop)
+                forward(nonce, toOrigin, data);
         },
     };
     Object.defineProperty(window, '__qzHiding', {value: state});
@@ -279,9 +310,8 @@
         // Only the main frame's hiding script passes answers on.
         addEventListener('message', event => {
             const data = event.data;
-            if (event.source === window.top && data && data.qzHiding === QZ_CHANNEL
-                && isMine(data.u))
-                apply(data);
+            if (event.source === window.top && data && typeof data === 'object')
+                answered(data.qzHidingAnswer, data);
         });
     }
 
@@ -289,5 +319,5 @@
     if (entry)
         apply(entry);
     else if (location.hostname)
-        send({u: location.href, page: true});
+        ask({page: true});
 })();

@@ -1,0 +1,11 @@
+# The layers of src/, lowest first. A folder may include from the folders
+# on its line.
+set(below_adblock "")
+set(below_core "")
+set(below_blocker core adblock records)
+set(below_search core)
+set(below_records core)
+set(below_downloads core)
+set(below_settings core search records)
+set(below_browser core blocker search records downloads settings)
+set(below_app core adblock blocker search records downloads settings browser)
