@@ -76,6 +76,18 @@ struct SideBar
         bar->_toggle_history_panel();
         QApplication::processEvents(); // the view's layout and paint
     }
+    // Until the panel holds `rows` rows, however they come: waiting for the
+    // writer thread sleeps.
+    bool show_rows(int rows)
+    {
+        for (int turn = 0; panel()->rows()->rowCount() != rows; ++turn) {
+            if (turn == 100)
+                return false;
+            RecordWriter::instance().wait_all();
+            QApplication::processEvents();
+        }
+        return true;
+    }
     QSplitter splitter;
     RecordSideBar *bar = nullptr;
 };
@@ -139,24 +151,40 @@ void BM_OpenHistoryPanelFirst(benchmark::State &state)
     }
 }
 
-// The first opening with the records in memory but nothing else made from
-// them, which is also every opening after another program changed the
-// file. panel_MB is the heap it added: what the panel's rows cost.
+// The first opening after another program changed the file (or a save
+// failed), with the panel showing rows from before: timed until it shows
+// the file's rows as they now are, however they get there (read by the
+// GUI thread, or by the writer thread with the GUI thread only taking
+// what it made). Waiting for the writer costs this thread no CPU.
+// panel_MB is the heap it added: what the panel's rows cost.
 void BM_OpenHistoryPanelCold(benchmark::State &state)
 {
     double grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<HistoryFolder>(int(state.range(0)));
-        RecordStore::history().records();
         auto side = std::make_unique<SideBar>();
+        side->toggle();
+        if (!side->show_rows(int(HistoryIndex(folder->records).newest_first().size())))
+            state.SkipWithError("the history's rows never showed");
+        side->toggle();
+        // The other program adds one address the history never had.
+        RecordList changed = folder->records;
+        changed.push_back({{"url", "https://elsewhere.example/"}, {"title", "Elsewhere"}});
+        const int rows = int(HistoryIndex(changed).newest_first().size());
+        save_record_file(data_locations().HISTORY_PATH, changed);
+        changed = RecordList();
         const double before = heap_mb();
         state.ResumeTiming();
         side->toggle();
+        if (!side->show_rows(rows))
+            state.SkipWithError("the changed file's rows never showed");
         state.PauseTiming();
+        RecordWriter::instance().wait_all(); // what was replaced is freed there
         grown = std::max(grown, heap_mb() - before);
         side.reset();
         folder.reset();
+        RecordWriter::instance().wait_all();
         state.ResumeTiming();
     }
     state.counters["panel_MB"] = grown;

@@ -35,7 +35,10 @@ QString address_for_input(const QString &typed, const QString &search_url)
     // One word goes in as typed; the URL parser encodes what it must.
     if (!text.contains(QLatin1Char('.')) && !has_blank)
         return search_address(text, search_url);
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
+    // A scheme is the same in any case ("HTTP://", "Https://"); the URL
+    // parser writes it in lower case.
+    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return text;
     // Several words are encoded whole: unencoded, a "#" would end the query
     // at the fragment and a "&" or "+" would split or change it.

@@ -105,7 +105,12 @@ void Browser::_build_commands()
         QAction **keep = nullptr; // where the toolbar entry is wanted later
         bool offered = true;
     };
-    const auto tab = [this] { return current_view(); };
+    // The current tab, for a command that moves it (back, forward,
+    // reload): text left in the URL bar gives way to where the tab goes.
+    const auto tab = [this] {
+        _url_bar->setModified(false);
+        return current_view();
+    };
     QAction *new_tab = nullptr;
     QAction *zoom_label = nullptr;
     const QList<Command> commands = {
@@ -197,13 +202,15 @@ void Browser::_connect_tab(BrowserTab *tab)
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 {
     auto *tab = new BrowserTab(_tab_settings(), profile, _downloads, this);
+    // Followed before the first load: the view reports the address it is
+    // pointed at while it is pointed there, and that is a visit too.
+    _connect_tab(tab);
+    if (enable_history)
+        _visits->follow(tab);
     if (!url.isEmpty())
         tab->setUrl(url);
     else if (!skip_home)
         _load_home(tab);
-    _connect_tab(tab);
-    if (enable_history)
-        _visits->follow(tab);
     const int index = _tabs->addTab(tab, QStringLiteral("New Tab"));
     _tabs->setCurrentIndex(index);
     emit session_changed();
@@ -325,11 +332,14 @@ void Browser::navigate_to_url()
     const QString address = address_for_input(_url_bar->text(), _search.search_url);
     if (address.isEmpty())
         return;
+    // Sent: from now on the bar shows where the tab goes.
+    _url_bar->setModified(false);
     current_view()->setUrl(QUrl(address));
 }
 
 void Browser::go_home()
 {
+    _url_bar->setModified(false);
     _load_home(current_view());
 }
 
@@ -371,6 +381,11 @@ void Browser::_update_tab_icon(BrowserTab *view, const QIcon &icon)
 
 void Browser::update_url_bar(BrowserTab *view, const QUrl &qurl)
 {
+    // Text the user is typing stays: a page still loading (a slow home
+    // page, its error page) reports its address when it gets an answer,
+    // which must not put the address under the user's fingers.
+    if (_url_bar->hasFocus() && _url_bar->isModified())
+        return;
     if (view == current_view())
         _url_bar->setText(qurl.toString());
 }

@@ -39,8 +39,22 @@ void UrlSuggestionPopup::_update()
 {
     const bool with_history = _history_allowed();
     // The store's index already holds every visit: nothing is read here.
-    if (with_history)
-        _suggestions.use_history(RecordStore::history().index());
+    // A file changed by another program is read on the writer thread; the
+    // list goes on with the index it had and is made again once the new
+    // one is there.
+    if (with_history) {
+        RecordStore &history = RecordStore::history();
+        if (std::shared_ptr<const HistoryIndex> index = history.index_at_hand()) {
+            _suggestions.use_history(std::move(index));
+        } else {
+            history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
+                _suggestions.use_history(std::move(index));
+                // Still typing: the list is made again with it.
+                if (_url_bar->hasFocus() && _url_bar->isModified())
+                    _delay->start();
+            });
+        }
+    }
     _suggestions.update_bookmarks(RecordStore::bookmarks().records());
     const QList<UrlSuggestion> found = _suggestions.suggest(_url_bar->text(), with_history);
 

@@ -64,7 +64,19 @@ void RecordSideBar::_toggle_bookmarks_panel()
 
 void RecordSideBar::_refresh_history_panel()
 {
-    _history_panel->set_history(RecordStore::history().index());
+    RecordStore &history = RecordStore::history();
+    if (std::shared_ptr<const HistoryIndex> index = history.index_at_hand()) {
+        _history_panel->set_history(std::move(index));
+        return;
+    }
+    // The file is new to the store (another program changed it, a save
+    // failed, the start-up read is not done yet): a long history takes a
+    // noticeable time to read and index, so that happens on the writer
+    // thread. The panel opens at once with the rows it showed last and
+    // takes the file's rows when they arrive.
+    history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
+        _history_panel->set_history(std::move(index));
+    });
 }
 
 void RecordSideBar::_refresh_bookmarks_panel()

@@ -1,5 +1,6 @@
 // The history and bookmark panels beside a window's tabs: at most one shows
-// at a time, each filled from its file's records when opened. A click on a
+// at a time, each filled from its file's records when opened (the history's
+// as soon as they are read, when another program changed the file). A click on a
 // row asks for its address to be opened; deleting a row takes it from the
 // file and the open panel, deleting all rows empties the file (only after
 // the user confirms). Trouble with a record file

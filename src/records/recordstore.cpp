@@ -80,6 +80,16 @@ const std::string &shown_url(const ordered_json &record)
     return it != record.end() && it->is_string() ? it->get_ref<const std::string &>() : none;
 }
 
+// The last owner of an index may be a panel or the URL bar on the GUI
+// thread; freeing a long history's index takes about as long as making it,
+// so that too happens on the writer thread.
+std::shared_ptr<HistoryIndex> new_index(const RecordList &records = {})
+{
+    return std::shared_ptr<HistoryIndex>(new HistoryIndex(records), [](HistoryIndex *index) {
+        RecordWriter::instance().discard(std::unique_ptr<HistoryIndex>(index));
+    });
+}
+
 void remove_shown_under(RecordList &records, const std::string &url)
 {
     records.erase(std::remove_if(records.begin(), records.end(),
@@ -103,9 +113,9 @@ struct RecordStore::FileState
     bool copies_ahead = false;
 };
 
-// What the writer thread read for preload(); the GUI thread looks at it only
-// once the writer has nothing queued for the file, which orders the two.
-struct RecordStore::Preloaded
+// What the writer thread read; the GUI thread looks at it only once the
+// writer has nothing queued for the file, which orders the two.
+struct RecordStore::BackgroundRead
 {
     bool done = false;
     bool blocked = false;
@@ -142,62 +152,116 @@ RecordStore::RecordStore(const QString &path) : _path(path), _state(std::make_sh
 
 void RecordStore::preload()
 {
-    if (_loaded || _preloaded)
+    if (_loaded || _reading)
         return;
+    _start_read();
+}
+
+void RecordStore::read_in_background(QObject *receiver, IndexReady ready)
+{
+    // One wait per receiver: asking again while the read is under way
+    // (another keystroke, the panel opened twice) only renews it.
+    const auto waiting = std::find_if(_waiting.begin(), _waiting.end(),
+                                      [receiver](const auto &wait) { return wait.first == receiver; });
+    if (waiting != _waiting.end())
+        waiting->second = std::move(ready);
+    else
+        _waiting.emplace_back(receiver, std::move(ready));
+    if (!_reading)
+        _start_read();
+}
+
+void RecordStore::_start_read()
+{
     // Made here, so that it belongs to this thread when the read reports
-    // trouble from the other.
-    RecordFileEvents::instance();
-    auto result = std::make_shared<Preloaded>();
-    _preloaded = result;
+    // trouble, or its end, from the other.
+    RecordFileEvents *events = RecordFileEvents::instance();
+    auto read = std::make_shared<BackgroundRead>();
+    _reading = read;
     const QString path = _path;
     RecordWriter::instance().enqueue(
         path,
-        [result, path] {
-            result->signature = FileSignature::of(path);
-            result->records = load_record_file(path);
-            result->blocked = record_file_blocked(path);
-            if (!result->blocked) {
-                result->written_copy = std::make_shared<RecordList>(result->records);
-                result->index = std::make_shared<HistoryIndex>(result->records);
+        [this, read, path, events] {
+            read->signature = FileSignature::of(path);
+            read->records = load_record_file(path);
+            read->blocked = record_file_blocked(path);
+            if (!read->blocked) {
+                read->written_copy = std::make_shared<RecordList>(read->records);
+                read->index = new_index(read->records);
             }
-            result->done = true;
+            read->done = true;
+            // Stores live as long as the program, so `this` is still there.
+            QMetaObject::invokeMethod(
+                events, [this, read] { _read_arrived(read); }, Qt::QueuedConnection);
         },
         [] {});
 }
 
-bool RecordStore::_adopt_preloaded()
+bool RecordStore::_adopt_read()
 {
-    const std::shared_ptr<Preloaded> result = std::move(_preloaded);
+    const std::shared_ptr<BackgroundRead> read = std::move(_reading);
     RecordWriter::instance().wait_for(_path);
     // A read that was dropped, met trouble, or is older than the file is
-    // not trusted: the file is read here as it always was.
-    if (!result->done || result->blocked || FileSignature::of(_path) != result->signature)
+    // not trusted: the file is read again.
+    if (!read->done || read->blocked || FileSignature::of(_path) != read->signature)
         return false;
-    _records = std::move(result->records);
+    RecordWriter::instance().discard(std::make_pair(std::move(_records), std::move(_written_copy)));
+    _records = std::move(read->records);
     _removed_before.clear();
-    _index = std::move(result->index);
+    _index = std::move(read->index);
     ++_reloads;
     _loaded = true;
-    _written_copy = std::move(result->written_copy);
+    _written_copy = std::move(read->written_copy);
     std::lock_guard lock(_state->mutex);
-    _state->written = result->signature;
+    _state->written = read->signature;
     _state->copies_ahead = false;
     return true;
 }
 
+void RecordStore::_read_arrived(const std::shared_ptr<BackgroundRead> &read)
+{
+    if (_reading && _reading != read)
+        return; // a later read is under way and says so when it is done
+    if (_reading)
+        _adopt_read();
+    if (_waiting.empty())
+        return;
+    std::shared_ptr<const HistoryIndex> index = index_at_hand();
+    if (!index && read->blocked)
+        index = new_index();
+    if (!index) {
+        _start_read(); // the file changed again while it was read
+        return;
+    }
+    _hand_out(index);
+}
+
+void RecordStore::_hand_out(const std::shared_ptr<const HistoryIndex> &index)
+{
+    for (auto &[receiver, ready] : std::exchange(_waiting, {})) {
+        if (receiver)
+            ready(index);
+    }
+}
+
+bool RecordStore::_in_step_with_file()
+{
+    if (!_loaded)
+        return false;
+    // While a write is queued, the file is older than this copy by design.
+    if (RecordWriter::instance().busy(_path))
+        return true;
+    const FileSignature now = FileSignature::of(_path);
+    std::lock_guard lock(_state->mutex);
+    return now == _state->written && !_state->copies_ahead;
+}
+
 void RecordStore::_refresh()
 {
-    if (!_loaded && _preloaded && _adopt_preloaded())
+    if (_reading && _adopt_read())
         return;
-    // While a write is queued, the file is older than this copy by design.
-    if (_loaded && RecordWriter::instance().busy(_path))
+    if (_in_step_with_file())
         return;
-    const FileSignature now = FileSignature::of(_path);
-    if (_loaded) {
-        std::lock_guard lock(_state->mutex);
-        if (now == _state->written && !_state->copies_ahead)
-            return;
-    }
     _records = load_record_file(_path);
     _removed_before.clear();
     _index.reset();
@@ -246,8 +310,20 @@ std::shared_ptr<const HistoryIndex> RecordStore::index()
     _refresh();
     if (!_index) {
         _apply_removals();
-        _index = std::make_shared<HistoryIndex>(_records);
+        _index = new_index(_records);
     }
+    return _index;
+}
+
+std::shared_ptr<const HistoryIndex> RecordStore::index_at_hand()
+{
+    if (_reading) {
+        if (RecordWriter::instance().busy(_path))
+            return nullptr;
+        _adopt_read();
+    }
+    if (!_index || !_in_step_with_file())
+        return nullptr;
     return _index;
 }
 
@@ -296,7 +372,7 @@ bool RecordStore::remove_url(const QString &url)
 
 bool RecordStore::replace(const RecordList &records)
 {
-    _preloaded.reset();
+    _reading.reset();
     // The whole new list supersedes whatever changes are still queued.
     RecordWriter::instance().drop(_path);
     const bool written = save_record_file(_path, records);
@@ -305,18 +381,27 @@ bool RecordStore::replace(const RecordList &records)
         _removed_before.clear();
         _index.reset();
         ++_reloads;
+        if (!_waiting.empty())
+            _start_read();
         return false;
     }
     _records = records;
     _removed_before.clear();
-    _index.reset();
+    // An index in use or waited for is made at once: the whole list was
+    // just written out here anyway.
+    if (_index || !_waiting.empty())
+        _index = new_index(_records);
     ++_reloads;
     _written_copy = std::make_shared<RecordList>(_records);
     _loaded = true;
-    std::lock_guard lock(_state->mutex);
-    _state->written = FileSignature::of(_path);
-    _state->last_write_ok = true;
-    _state->copies_ahead = false;
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->written = FileSignature::of(_path);
+        _state->last_write_ok = true;
+        _state->copies_ahead = false;
+    }
+    // Whoever waited for the read dropped above gets this list instead.
+    _hand_out(_index);
     return true;
 }
 

@@ -7,16 +7,22 @@
 //
 // Appending and removing write in the background through RecordWriter, with
 // the same bytes and the same write-then-rename as a whole save; replace()
-// saves at once and says whether it worked.
+// saves at once and says whether it worked. Reading a whole file and
+// indexing it can happen there too (preload, read_in_background), so that a
+// long history is never parsed while the window waits for it.
 #pragma once
 
 #include "records/historyindex.h"
 #include "records/recordfiles.h"
 
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -47,6 +53,20 @@ public:
     // snapshot of the list as it was.
     std::shared_ptr<const HistoryIndex> index();
 
+    // The index when it is there without reading the file: null before the
+    // file was first read, while a read is under way, and once another
+    // program changed the file or a save failed (the copy in memory is then
+    // no longer the file's).
+    std::shared_ptr<const HistoryIndex> index_at_hand();
+
+    // Reads the file and makes its index on the writer thread, as preload()
+    // does, and hands that index to `ready` on the GUI thread, unless
+    // `receiver` is gone by then; a receiver that asks again while the read
+    // is under way is answered once, by its latest `ready`. A file that
+    // could not be read gives an empty index, as index() does.
+    using IndexReady = std::function<void(std::shared_ptr<const HistoryIndex>)>;
+    void read_in_background(QObject *receiver, IndexReady ready);
+
     // Saves `records` as the whole file before returning; false when it was
     // not written.
     bool replace(const RecordList &records);
@@ -58,8 +78,9 @@ public:
     // Reads the file and makes its index on the writer thread, so that the
     // first visit, the first opening of the panel and the first keystroke
     // in the URL bar find them ready. Anything that needs the records
-    // before then waits for the read, as it would have read the file
-    // itself; a file changed since the read is read again.
+    // (rather than index_at_hand) before then waits for the read, as it
+    // would have read the file itself; a file changed since the read is
+    // read again.
     void preload();
 
     // Waits until everything queued for this file is on disk and says
@@ -67,12 +88,16 @@ public:
     bool wait_written();
 
     struct FileState;
-    struct Preloaded;
+    struct BackgroundRead;
 
 private:
     explicit RecordStore(const QString &path);
     void _refresh();
-    bool _adopt_preloaded();
+    bool _in_step_with_file();
+    void _start_read();
+    bool _adopt_read();
+    void _read_arrived(const std::shared_ptr<BackgroundRead> &read);
+    void _hand_out(const std::shared_ptr<const HistoryIndex> &index);
     void _queue_write(std::function<void(RecordList &)> change);
     void _apply_removals();
 
@@ -84,7 +109,10 @@ private:
     // before the place it holds (later ones are visits made since).
     std::unordered_map<std::string, std::size_t> _removed_before;
     std::shared_ptr<HistoryIndex> _index;
-    std::shared_ptr<Preloaded> _preloaded;
+    // The read under way on the writer thread, if any, and who waits for
+    // its index.
+    std::shared_ptr<BackgroundRead> _reading;
+    std::vector<std::pair<QPointer<QObject>, IndexReady>> _waiting;
     // The writer thread's own copy of the records, changed in the same order
     // as _records; a new one after every read or whole save.
     std::shared_ptr<RecordList> _written_copy;

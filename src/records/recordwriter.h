@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,6 +38,18 @@ public:
     void drop(const QString &path);
     // Returns once everything queued has been written.
     void wait_all();
+
+    // Drops `garbage` on the writer thread: freeing a long history record by
+    // record costs about as much as reading it, and the GUI thread is not
+    // to wait for either.
+    template <typename T>
+    void discard(T garbage)
+    {
+        if (std::this_thread::get_id() == _thread.get_id())
+            return; // here already (maybe inside a job): dropped on return
+        auto held = std::make_shared<T>(std::move(garbage));
+        enqueue(QString(), [held = std::move(held)]() mutable { held.reset(); }, [] {});
+    }
 
 private:
     RecordWriter() = default;

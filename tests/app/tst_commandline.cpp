@@ -134,6 +134,8 @@ private slots:
         QTest::newRow("word is searched") << "kittens" << "https://s.test/?q=kittens";
         QTest::newRow("file address kept") << "file:///tmp/a%20b.html" << "file:///tmp/a%20b.html";
         QTest::newRow("file address with a host is refused") << "file://other/x" << "";
+        QTest::newRow("schemes in capitals") << "HTTPS://a.test/x" << "HTTPS://a.test/x";
+        QTest::newRow("file scheme in capitals") << "FILE:///tmp/a.html" << "file:///tmp/a.html";
         QTest::newRow("script text is searched, never run")
             << "javascript:alert(1)" << "https://s.test/?q=javascript:alert(1)";
         QTest::newRow("blank") << "   " << "";

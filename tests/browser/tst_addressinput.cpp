@@ -22,8 +22,13 @@ private slots:
         QTest::newRow("http kept") << "http://example.com" << ddg << "http://example.com";
         QTest::newRow("https kept") << "https://example.com/x?y" << ddg
                                     << "https://example.com/x?y";
-        QTest::newRow("scheme in capitals") << "HTTPS://example.com" << ddg
-                                            << "https://HTTPS://example.com";
+        QTest::newRow("scheme in capitals") << "HTTPS://example.com" << ddg << "HTTPS://example.com";
+        QTest::newRow("http in capitals") << "HTTP://example.com/a" << ddg << "HTTP://example.com/a";
+        QTest::newRow("scheme in mixed case") << "Https://example.com" << ddg << "Https://example.com";
+        QTest::newRow("scheme in mixed case, words after it")
+            << "hTTp://example.com/a b" << ddg << "hTTp://example.com/a b";
+        QTest::newRow("no dot: searched in any case") << "HTTP://localhost" << ddg
+                                                      << "https://duckduckgo.com/?q=HTTP://localhost";
         QTest::newRow("unencoded characters") << "a&b+c#d" << ddg
                                               << "https://duckduckgo.com/?q=a&b+c#d";
         QTest::newRow("custom without {} falls back to Google")

@@ -95,6 +95,23 @@ private slots:
         QCOMPARE(_browser->url_bar()->text(), QStringLiteral("cafe flore"));
     }
 
+    // Another program changed the history while the window runs: what is
+    // typed next is suggested from the changed file, read away from the
+    // window.
+    void historyChangedByAnotherProgramIsSuggested()
+    {
+        QVERIFY(make_browser());
+        QTest::keyClicks(_browser->url_bar(), "cafe");
+        QTRY_COMPARE(shown(), (QStringList{url("/menu"), url("/cafe")}));
+        QTest::keyClick(_browser->url_bar(), Qt::Key_Escape);
+        _browser->url_bar()->clear();
+
+        write_file(data_locations().HISTORY_PATH,
+                   history_json({{url("/cafe"), "Café de Flore"}, {url("/garden"), "Garden"}}));
+        QTest::keyClicks(_browser->url_bar(), "garden");
+        QTRY_COMPARE(shown(), QStringList{url("/garden")});
+    }
+
     void enterOpensTheChosenSuggestion()
     {
         QVERIFY(make_browser());

@@ -103,6 +103,53 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvel"));
     }
 
+    // The engine's home page is slow (the server holds its answer) and its
+    // address, like the catalogue's, has no "/" after the host, so the page
+    // reports a new address when its answer finally comes. An address typed
+    // meanwhile is what loads and stays, whether that answer comes while
+    // the user types or after the address was sent.
+    void addressTypedWhileTheHomePageLoads_data()
+    {
+        QTest::addColumn<bool>("answered_while_typing");
+        QTest::newRow("home page answers while the user types") << true;
+        QTest::newRow("home page answers after Enter") << false;
+    }
+    void addressTypedWhileTheHomePageLoads()
+    {
+        QFETCH(bool, answered_while_typing);
+        LoopbackServer::Response slow;
+        slow.body = page("Home");
+        slow.delay_ms = answered_while_typing ? 1500 : 4000;
+        _server.route("/", slow);
+        auto window = _window(QStringLiteral("default"),
+                              QStringLiteral("http://127.0.0.1:%1?q={}").arg(_server.port()));
+        window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        BrowserTab *tab = window->current_view();
+        QSignalSpy reported(tab, &QWebEngineView::urlChanged);
+
+        const QString typed = _server.url(QStringLiteral("/a")).toString();
+        QLineEdit *url_bar = window->url_bar();
+        QTest::mouseClick(url_bar, Qt::LeftButton);
+        QTRY_VERIFY(url_bar->hasFocus());
+        QTest::keyClick(url_bar, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(url_bar, typed.left(10));
+        if (answered_while_typing)
+            QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 10000);
+        QTest::keyClicks(url_bar, typed.mid(10));
+        QCOMPARE(url_bar->text(), typed);
+        QTest::keyClick(url_bar, Qt::Key_Return);
+
+        QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page A"), 10000);
+        // Past the time the home page's answer would come.
+        if (!answered_while_typing)
+            QTest::qWait(4500);
+        QCOMPARE(tab->title(), QStringLiteral("Page A"));
+        QCOMPARE(tab->url().toString(), typed);
+        QCOMPARE(url_bar->text(), typed);
+        _server.route("/", page("Home"));
+    }
+
     void urlBarNavigates_data()
     {
         QTest::addColumn<QString>("typed");
@@ -132,6 +179,40 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return tab->url() == QUrl(expected); }, 10000));
         // The URL bar follows the current tab.
         QCOMPARE(window->url_bar()->text(), QUrl(expected).toString());
+    }
+
+    // Text typed into the URL bar and not sent stays while pages report
+    // their addresses, but gives way when the user moves the tab.
+    void movingTheTabReplacesTextNotSent_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Alt+Left") << "back";
+        QTest::newRow("Home") << "home";
+    }
+    void movingTheTabReplacesTextNotSent()
+    {
+        QFETCH(QString, command);
+        auto window = _window(QStringLiteral("default"), _template("/a"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        BrowserTab *tab = window->current_view();
+        QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page A"), 10000);
+        QVERIFY(webtest::load(tab->page(), _server.url(QStringLiteral("/b"))));
+        QLineEdit *url_bar = window->url_bar();
+        url_bar->setFocus();
+        QTRY_VERIFY(url_bar->hasFocus());
+        QTest::keyClicks(url_bar, QStringLiteral(" not sent"));
+
+        if (command == "back") {
+            QTest::keyClick(url_bar, Qt::Key_Left, Qt::AltModifier);
+        } else {
+            for (QAction *action : window->findChild<QToolBar *>()->actions()) {
+                if (action->text() == QString::fromUtf8("⌂"))
+                    action->trigger();
+            }
+        }
+        QTRY_COMPARE(tab->url(), _server.url(QStringLiteral("/a")));
+        QCOMPARE(url_bar->text(), _server.url(QStringLiteral("/a")).toString());
     }
 
     void blankUrlBarDoesNothing()

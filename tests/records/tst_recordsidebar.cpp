@@ -3,6 +3,7 @@
 // deleting one row or all of them, and a damaged file reported in the
 // status bar.
 #include "core/datalocations.h"
+#include "core/userfiles.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "records/recordfiles.h"
@@ -10,6 +11,8 @@
 #include "records/recordpanel.h"
 #include "records/recordrowdelegate.h"
 #include "records/recordsidebar.h"
+#include "records/recordstore.h"
+#include "records/recordwriter.h"
 
 #include "loopbackserver.h"
 #include "modalanswers.h"
@@ -33,7 +36,9 @@
 #include <QTextDocument>
 #include <QWebEngineProfile>
 
+#include <future>
 #include <memory>
+#include <utility>
 
 using namespace quorvel;
 using namespace recordtest;
@@ -74,6 +79,32 @@ void click_row_delete_button(QListView *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row_delete_button(list, row).center());
 }
 
+// Keeps the record writer's thread in a job of its own until released, or
+// until the test ends, however it ends.
+class WriterHold final
+{
+public:
+    WriterHold()
+    {
+        const std::shared_future<void> released = _release.get_future().share();
+        RecordWriter::instance().enqueue(data_locations().DATA_DIR + QStringLiteral("/elsewhere.json"),
+                                         [released] { released.wait(); }, [] {});
+    }
+    ~WriterHold() { release(); }
+    WriterHold(const WriterHold &) = delete;
+    WriterHold &operator=(const WriterHold &) = delete;
+
+    void release()
+    {
+        if (!std::exchange(_released, true))
+            _release.set_value();
+    }
+
+private:
+    std::promise<void> _release;
+    bool _released = false;
+};
+
 } // namespace
 
 class TestRecordSideBar : public QObject
@@ -98,6 +129,18 @@ class TestRecordSideBar : public QObject
         if (!QTest::qWaitForWindowExposed(_browser.get()))
             return nullptr;
         return _browser.get();
+    }
+
+    // Opens the history panel on a file the store has not read yet (written
+    // by the test, as by another program): it is read on the writer thread
+    // and its rows arrive with the next turn of the event loop.
+    bool open_history_panel()
+    {
+        _browser->side_bar()->_toggle_history_panel();
+        if (!QTest::qWaitFor([] { return RecordStore::history().index_at_hand() != nullptr; }, 10000))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
     }
 
 private slots:
@@ -161,7 +204,7 @@ private slots:
             QCOMPARE(expected.list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
 
-        _browser->side_bar()->_toggle_history_panel();
+        QVERIFY(open_history_panel());
         QListView *list = _browser->side_bar()->history_panel()->list();
         QCOMPARE(list->model()->rowCount(), 1);
         const QModelIndex item = list->model()->index(0, 0);
@@ -304,7 +347,7 @@ private slots:
         write_file(path, before);
         RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
         if (history)
-            _browser->side_bar()->_toggle_history_panel();
+            QVERIFY(open_history_panel());
         else
             _browser->side_bar()->_toggle_bookmarks_panel();
         QCOMPARE(panel->list()->model()->rowCount(), 2);
@@ -375,7 +418,7 @@ private slots:
         write_file(history ? data_locations().HISTORY_PATH : data_locations().BOOKMARKS_PATH, records);
         RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
         if (history)
-            _browser->side_bar()->_toggle_history_panel();
+            QVERIFY(open_history_panel());
         else
             _browser->side_bar()->_toggle_bookmarks_panel();
         QCOMPARE(panel->search_box()->placeholderText(),
@@ -406,7 +449,7 @@ private slots:
                    history_json({{"https://a.example/1", "Alpha one"}, {"https://b.example/", "Beta"},
                                  {"https://a.example/2", "Alpha two"}}));
         RecordPanel *panel = _browser->side_bar()->history_panel();
-        _browser->side_bar()->_toggle_history_panel();
+        QVERIFY(open_history_panel());
         QTest::keyClicks(panel->search_box(), "alpha");
         QTRY_COMPARE(panel->list()->model()->rowCount(), 2);
         click_row_delete_button(panel->list(), 0);
@@ -417,15 +460,47 @@ private slots:
         QCOMPARE(panel->list()->model()->rowCount(), 2);
     }
 
+    // Another program changed the file while the window runs: the panel
+    // opens at once, showing the rows it had, while the file is read on the
+    // writer thread (held busy here, as by a long history), and shows the
+    // changed file's rows once they are read.
+    void outsideChangeIsReadWhileThePanelShows()
+    {
+        QVERIFY(make_browser(true));
+        QVERIFY(_save_history(RecordList{ordered_json::parse("{\"url\": \"https://old.example/\", \"title\": \"Old\"}")}));
+        RecordPanel *panel = _browser->side_bar()->history_panel();
+        QVERIFY(open_history_panel());
+        QCOMPARE(shown_rows(panel->list()).size(), 1);
+        _browser->side_bar()->_toggle_history_panel();
+
+        QVERIFY(write_file_atomically(data_locations().HISTORY_PATH,
+                                      history_json({{"https://new.example/1", "One"},
+                                                    {"https://new.example/2", "Two"}})));
+        WriterHold hold;
+        _browser->side_bar()->_toggle_history_panel();
+        QVERIFY(!panel->isHidden());
+        QCOMPARE(shown_rows(panel->list()).first().address, QStringLiteral("https://old.example/"));
+        QTest::qWait(100);
+        QCOMPARE(shown_rows(panel->list()).size(), 1);
+
+        hold.release();
+        QTRY_COMPARE(shown_rows(panel->list()).size(), 2);
+        QCOMPARE(shown_rows(panel->list()).first().text, QStringLiteral("Two|https://new.example/2"));
+        QCOMPARE(shown_rows(panel->list()).last().text, QStringLiteral("One|https://new.example/1"));
+    }
+
     void damagedFileIsReportedInTheStatusBar()
     {
         QVERIFY(make_browser(true));
         write_file(data_locations().HISTORY_PATH, "[{\"url\": ");
-        _browser->side_bar()->_toggle_history_panel();
+        // Every message: the start page's load progress may replace it.
+        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        open_history_panel();
         QCOMPARE(_browser->side_bar()->history_panel()->list()->model()->rowCount(), 0);
-        QTRY_VERIFY2(_browser->statusBar()->currentMessage().contains(
-                         QDir::toNativeSeparators(data_locations().HISTORY_PATH + ".bad")),
-                     qPrintable(_browser->statusBar()->currentMessage()));
+        const QString aside = QDir::toNativeSeparators(data_locations().HISTORY_PATH + ".bad");
+        QTRY_VERIFY(std::any_of(messages.begin(), messages.end(), [&aside](const QList<QVariant> &message) {
+            return message.value(0).toString().contains(aside);
+        }));
         QCOMPARE(read_file(data_locations().HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
     }
 };

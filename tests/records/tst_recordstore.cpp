@@ -159,6 +159,66 @@ private slots:
         QCOMPARE(urls_of(_load_history()), expected);
     }
 
+    // A file another program changed is read and indexed on the writer
+    // thread: until then the index is not at hand, and a visit made while
+    // the read is under way is part of what arrives.
+    void outsideChangeIsReadInTheBackground_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("visit");
+        for (const bool visit : {false, true}) {
+            const char *with = visit ? ", visit meanwhile" : "";
+            QTest::addRow("edited in place%s", with) << "in place" << visit;
+            QTest::addRow("replaced by another file%s", with) << "replaced" << visit;
+            QTest::addRow("deleted%s", with) << "deleted" << visit;
+        }
+    }
+    void outsideChangeIsReadInTheBackground()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, visit);
+        const QString path = data_locations().HISTORY_PATH;
+        RecordStore &store = RecordStore::history();
+        QVERIFY(_add_history_entry("https://first.example/", "First"));
+        const std::shared_ptr<const HistoryIndex> before = store.index();
+        QCOMPARE(store.index_at_hand(), before);
+
+        const QByteArray edited =
+            history_json({{"https://edited.example/1", "One"}, {"https://edited.example/2", "Two"}});
+        if (how == "in place")
+            write_file(path, edited);
+        else if (how == "replaced")
+            QVERIFY(write_file_atomically(path, edited));
+        else
+            QVERIFY(QFile::remove(path));
+        QVERIFY(!store.index_at_hand());
+
+        QObject receiver;
+        std::shared_ptr<const HistoryIndex> arrived;
+        store.read_in_background(&receiver, [&arrived](std::shared_ptr<const HistoryIndex> index) {
+            arrived = std::move(index);
+        });
+        QVERIFY(!arrived); // never from inside the call
+        if (visit)
+            QVERIFY(queue_history_entry("https://second.example/", "Second"));
+        QTRY_VERIFY(arrived);
+
+        QStringList expected;
+        if (how != "deleted")
+            expected << "https://edited.example/1" << "https://edited.example/2";
+        if (visit)
+            expected << "https://second.example/";
+        QStringList newest_first;
+        for (const int id : arrived->newest_first())
+            newest_first.prepend(arrived->entry(id).url());
+        QCOMPARE(newest_first, expected);
+        QCOMPARE(store.index_at_hand(), arrived);
+        QVERIFY(store.wait_written());
+        QCOMPARE(urls_of(load_record_file(path)), expected);
+        // The snapshot handed out before is left as it was.
+        QCOMPARE(before->entry_count(), 1);
+    }
+
     // The panel's rows kept up to date visit by visit are the rows worked
     // out afresh from the whole list, at every step.
     void historyRowsFollowTheList()

@@ -97,6 +97,10 @@ private slots:
         _server.route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
         _server.route("/b", "<html><head><title>Page B</title></head><body>B</body></html>");
         _server.route("/menu", LINK_PAGE);
+        _server.route("/opener", "<html><head><title>Opener</title></head><body>"
+                                 "<a id=blank href='/b' target=_blank>B in a new tab</a>"
+                                 "<a id=noopener href='/b' target=_blank rel='noopener noreferrer'>B alone</a>"
+                                 "</body></html>");
         LoopbackServer::Response cookie;
         cookie.body = "<html><head><title>Cookie</title></head><body>c</body></html>";
         cookie.headers.append(qMakePair(QByteArray("Set-Cookie"),
@@ -145,6 +149,53 @@ private slots:
                                   5000);
         QTest::qWait(700);
         QCOMPARE(_load_history().size(), std::size_t(2));
+    }
+
+    // A tab opened with its address records that address as a typed one
+    // does: once, whichever way the tab came.
+    void firstAddressOfANewTabIsRecordedOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("address from outside (command line, hand-off)") << "outside";
+        QTest::newRow("reopened closed tab (Ctrl+Shift+T)") << "reopened";
+        QTest::newRow("page's window.open") << "window.open";
+        QTest::newRow("page's target=_blank link") << "link";
+        QTest::newRow("page's noopener link") << "noopener link";
+        QTest::newRow("page's window.open, noopener") << "noopener window.open";
+    }
+    void firstAddressOfANewTabIsRecordedOnce()
+    {
+        QFETCH(QString, way);
+        QVERIFY(make_browser(true));
+        const QString opened = url("/b");
+        if (way == "reopened") {
+            BrowserTab *tab = _browser->add_tab(QUrl(opened));
+            QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
+            _browser->close_tab(_browser->tabs()->indexOf(tab));
+        } else if (way != "outside") {
+            QVERIFY(webtest::load(_browser->current_view()->page(), QUrl(url("/opener"))));
+        }
+        QTest::qWait(700);
+        const QStringList before = urls_of(_load_history());
+        const int tabs = _browser->tabs()->count();
+
+        if (way == "outside") {
+            _browser->open_addresses({opened});
+        } else if (way == "reopened") {
+            QTest::keyClick(_browser.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            const QHash<QString, QString> scripts = {
+                {"link", "document.getElementById('blank').click()"},
+                {"noopener link", "document.getElementById('noopener').click()"},
+                {"window.open", "window.open('/b')"},
+                {"noopener window.open", "window.open('/b', '_blank', 'noopener')"}};
+            webtest::run_js(_browser->current_view()->page(), scripts.value(way));
+        }
+        QTRY_COMPARE(_browser->tabs()->count(), tabs + 1);
+        BrowserTab *tab = _browser->current_view();
+        QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page B"), 10000);
+        QTest::qWait(700);
+        QCOMPARE(urls_of(_load_history()), before + QStringList{opened});
     }
 
     void privateTabsAndHistoryOffRecordNothing_data()
