@@ -14,11 +14,11 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/sessionstore.h"
+#include "browser/tabwidget.h"
 #include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
 
 #include <QApplication>
-#include <QTabWidget>
 #include <QWebEngineProfile>
 
 #include <cstdio>
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     open_start_tabs(window, session, previous, command_line, instance);
     window.showMaximized();
 
-    auto *first = qobject_cast<BrowserTab *>(window.tabs()->widget(0));
+    auto *first = window.tabs()->tab_at(0);
     QObject::connect(first, &QWebEngineView::loadFinished, &app, [&app](bool ok) {
         std::printf(ok ? "loaded\n" : "failed\n");
         std::fflush(stdout);

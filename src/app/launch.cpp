@@ -2,10 +2,10 @@
 
 #include "browser/browser.h"
 #include "browser/sessionstore.h"
+#include "browser/tabwidget.h"
 #include "core/singleinstance.h"
 
 #include <QDir>
-#include <QTabWidget>
 
 #include <cstdio>
 

@@ -3,9 +3,7 @@
 #include "app/launch.h"
 #include "blocker/easylist.h"
 #include "browser/browser.h"
-#include "browser/printcommand.h"
 #include "browser/sessionstore.h"
-#include "browser/tabcommands.h"
 #include "core/datalocations.h"
 #include "core/localfileguard.h"
 #include "core/qtcompat.h"
@@ -212,7 +210,7 @@ int run_quorvel(int argc, char *argv[])
     if (filter_list_unusable)
         window.show_notice(QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE));
     const int status = app.exec();
-    window.tab_commands()->printing()->finish(60000);
+    window.finish_printing(60000);
     session.end_cleanly();
     return status;
 }

@@ -5,9 +5,9 @@
 #include "browser/pdfprintqueue.h"
 #include "browser/sitelists.h"
 #include "browser/tabdialogs.h"
+#include "browser/tabwidget.h"
 #include "search/pagescripts.h"
 
-#include <QTabWidget>
 #include <QWebEnginePage>
 
 namespace quorvel {
@@ -90,27 +90,22 @@ void BackgroundTabs::_put_to_rest(BrowserTab *tab)
 
 bool BackgroundTabs::_in_background(const BrowserTab *tab) const
 {
-    return _minimised || _tabs->currentWidget() != tab;
+    return _minimised || _tabs->current_tab() != tab;
 }
 
 void BackgroundTabs::_background_pass(int current_index)
 {
-    QWidget *current = _tabs->widget(current_index);
-    for (int i = 0; i < _tabs->count(); ++i) {
-        auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
-        if (!tab || tab == current)
-            continue;
-        _put_to_rest(tab);
+    const BrowserTab *current = _tabs->tab_at(current_index);
+    for (BrowserTab *tab : _tabs->all()) {
+        if (tab != current)
+            _put_to_rest(tab);
     }
 }
 
 void BackgroundTabs::_window_state_changed(bool minimised)
 {
     _minimised = minimised;
-    for (int i = 0; i < _tabs->count(); ++i) {
-        auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(i));
-        if (!tab)
-            continue;
+    for (BrowserTab *tab : _tabs->all()) {
         if (minimised)
             _put_to_rest(tab);
         else

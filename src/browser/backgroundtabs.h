@@ -6,18 +6,18 @@
 // is a tab whose page still waits for a dialog's answer, until it stops.
 #pragma once
 
-class QTabWidget;
 class QWebEngineView;
 
 namespace quorvel {
 
 class BrowserTab;
+class TabWidget;
 
 class BackgroundTabs final
 {
 public:
     // `tabs` outlives this.
-    explicit BackgroundTabs(QTabWidget *tabs) : _tabs(tabs) {}
+    explicit BackgroundTabs(TabWidget *tabs) : _tabs(tabs) {}
 
     void _background_pass(int current_index);
     void _window_state_changed(bool minimised);
@@ -34,7 +34,7 @@ private:
     void _put_to_rest(BrowserTab *tab);
     bool _in_background(const BrowserTab *tab) const;
 
-    QTabWidget *const _tabs;
+    TabWidget *const _tabs;
     bool _minimised = false;
 };
 

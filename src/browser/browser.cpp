@@ -8,6 +8,7 @@
 #include "browser/opensettings.h"
 #include "browser/tabcommands.h"
 #include "browser/tabsettings.h"
+#include "browser/tabwidget.h"
 #include "browser/urlsuggestionpopup.h"
 #include "browser/visitrecorder.h"
 #include "browser/windowsearch.h"
@@ -18,15 +19,12 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,13 +48,14 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
         RecordStore::history().preload();
     _search = window_search(search_engine, custom_url, disable_ai, experience);
 
-    _tabs = new QTabWidget;
-    _tabs->setDocumentMode(true);
-    _tabs->setTabsClosable(true);
+    _tabs = new TabWidget([this](BrowserTab *opener) { return _add_tab_for_opener(opener); });
     _background_tabs = std::make_unique<BackgroundTabs>(_tabs);
-    connect(_tabs, &QTabWidget::tabCloseRequested, this, &Browser::close_tab);
-    connect(_tabs, &QTabWidget::currentChanged, this, &Browser::on_tab_changed);
-    connect(_tabs->tabBar(), &QTabBar::tabMoved, this, &Browser::session_changed);
+    connect(_tabs, &TabWidget::close_requested, this, &Browser::close_tab);
+    connect(_tabs, &TabWidget::current_changed, this, &Browser::on_tab_changed);
+    connect(_tabs, &TabWidget::tab_moved, this, &Browser::session_changed);
+    connect(_tabs, &TabWidget::url_changed, this, &Browser::update_url_bar);
+    connect(_tabs, &TabWidget::tab_updated, this, &Browser::session_changed);
+    connect(_tabs, &TabWidget::load_progress, this, &Browser::_on_load_progress);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(_tabs);
@@ -67,7 +66,13 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
     _visits = new VisitRecorder(this);
+    if (enable_history)
+        _visits->follow(_tabs);
     _commands = new TabCommands(this, [this] { return current_view(); });
+    connect(_tabs, &TabWidget::tab_added, _commands, &TabCommands::watch);
+    // The menu's commands act on the current tab, which the menu's is.
+    connect(_tabs, &TabWidget::bookmark_requested, _commands, &TabCommands::_bookmark_current_tab);
+    connect(_tabs, &TabWidget::unbookmark_requested, _commands, &TabCommands::_unbookmark_current_tab);
 
     _find_bar = new FindBar([this] { return static_cast<QWebEngineView *>(current_view()); });
 
@@ -173,46 +178,22 @@ void Browser::_build_commands()
 void Browser::_step_tab(int step)
 {
     const int count = _tabs->count();
-    _tabs->setCurrentIndex(((_tabs->currentIndex() + step) % count + count) % count);
+    _tabs->set_current(((_tabs->current_index() + step) % count + count) % count);
 }
 
 // ---- Tabs ------------------------------------------------------------------
 
-void Browser::_connect_tab(BrowserTab *tab)
-{
-    connect(tab, &QWebEngineView::titleChanged, this,
-            [this, tab](const QString &title) {
-                update_tab_title(tab, title);
-                emit session_changed();
-            });
-    connect(tab, &QWebEngineView::urlChanged, this, [this, tab](const QUrl &url) {
-        update_url_bar(tab, url);
-        emit session_changed();
-    });
-    connect(tab, &QWebEngineView::loadProgress, this, &Browser::_on_load_progress);
-    connect(tab, &QWebEngineView::iconChanged, this,
-            [this, tab](const QIcon &icon) { _update_tab_icon(tab, icon); });
-    _commands->watch(tab);
-    // The menu's commands act on the current tab, which the menu's is.
-    connect(tab, &BrowserTab::bookmark_requested, _commands, &TabCommands::_bookmark_current_tab);
-    connect(tab, &BrowserTab::unbookmark_requested, _commands, &TabCommands::_unbookmark_current_tab);
-    tab->set_new_window_handler([this](BrowserTab *opener) { return _add_tab_for_opener(opener); });
-}
-
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 {
     auto *tab = new BrowserTab(_tab_settings(), profile, _downloads, this);
-    // Followed before the first load: the view reports the address it is
+    // Adopted before the first load: the view reports the address it is
     // pointed at while it is pointed there, and that is a visit too.
-    _connect_tab(tab);
-    if (enable_history)
-        _visits->follow(tab);
+    _tabs->adopt(tab);
     if (!url.isEmpty())
         tab->setUrl(url);
     else if (!skip_home)
         _load_home(tab);
-    const int index = _tabs->addTab(tab, QStringLiteral("New Tab"));
-    _tabs->setCurrentIndex(index);
+    _tabs->add(tab, QStringLiteral("New Tab"));
     emit session_changed();
     return tab;
 }
@@ -240,9 +221,8 @@ BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const
     tab->_is_private = true;
     if (!url.isEmpty())
         tab->setUrl(url);
-    _connect_tab(tab);
-    const int index = _tabs->addTab(tab, QString::fromUtf8("\U0001F512 Private Tab"));
-    _tabs->setCurrentIndex(index);
+    _tabs->adopt(tab);
+    _tabs->add(tab, QString::fromUtf8("\U0001F512 Private Tab"));
     return tab;
 }
 
@@ -262,20 +242,19 @@ void Browser::close_tab(int index)
         close();
         return;
     }
-    auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index));
+    BrowserTab *tab = _tabs->tab_at(index);
     if (!tab)
         return;
     const QUrl url = tab->address();
     if (url.isValid() && !is_placeholder_address(url.toString()))
         _closed_tabs.push(url, tab->_is_private ? tab->page()->profile() : nullptr);
-    _tabs->removeTab(index);
-    tab->dispose();
+    _tabs->close(index);
     emit session_changed();
 }
 
 void Browser::_close_current_tab()
 {
-    close_tab(_tabs->currentIndex());
+    close_tab(_tabs->current_index());
 }
 
 void Browser::_reopen_closed_tab()
@@ -324,7 +303,7 @@ void Browser::show_bar(QWidget *bar)
 
 BrowserTab *Browser::current_view() const
 {
-    return qobject_cast<BrowserTab *>(_tabs->currentWidget());
+    return _tabs->current_tab();
 }
 
 void Browser::navigate_to_url()
@@ -353,7 +332,7 @@ void Browser::_load_home(BrowserTab *view)
 
 void Browser::on_tab_changed(int index)
 {
-    if (auto *tab = qobject_cast<BrowserTab *>(_tabs->widget(index))) {
+    if (BrowserTab *tab = _tabs->tab_at(index)) {
         _url_bar->setText(tab->url().toString());
         _commands->_update_zoom_label();
         tab->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
@@ -363,31 +342,14 @@ void Browser::on_tab_changed(int index)
     emit session_changed();
 }
 
-void Browser::update_tab_title(BrowserTab *view, const QString &title)
-{
-    const int index = _tabs->indexOf(view);
-    if (index < 0)
-        return;
-    _tabs->setTabText(index, tab_text_for_title(title, view->_is_private));
-}
-
-void Browser::_update_tab_icon(BrowserTab *view, const QIcon &icon)
-{
-    const int index = _tabs->indexOf(view);
-    if (index < 0 || view->_is_private || icon.isNull())
-        return;
-    _tabs->setTabIcon(index, icon);
-}
-
-void Browser::update_url_bar(BrowserTab *view, const QUrl &qurl)
+void Browser::update_url_bar(const QUrl &qurl)
 {
     // Text the user is typing stays: a page still loading (a slow home
     // page, its error page) reports its address when it gets an answer,
     // which must not put the address under the user's fingers.
     if (_url_bar->hasFocus() && _url_bar->isModified())
         return;
-    if (view == current_view())
-        _url_bar->setText(qurl.toString());
+    _url_bar->setText(qurl.toString());
 }
 
 void Browser::_on_load_progress(int progress)
@@ -410,6 +372,11 @@ void Browser::_toggle_fullscreen()
         showMaximized();
     else
         showFullScreen();
+}
+
+void Browser::finish_printing(int timeout_ms)
+{
+    _commands->printing()->finish(timeout_ms);
 }
 
 void Browser::show_notice(const QString &text)

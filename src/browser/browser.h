@@ -15,9 +15,7 @@
 #include <functional>
 #include <memory>
 
-class QIcon;
 class QLineEdit;
-class QTabWidget;
 class QWebEngineProfile;
 
 namespace quorvel {
@@ -28,6 +26,7 @@ class DownloadManager;
 class FindBar;
 class RecordSideBar;
 class TabCommands;
+class TabWidget;
 class VisitRecorder;
 struct TabSettings;
 
@@ -43,7 +42,7 @@ public:
             DownloadManager *downloads = nullptr, bool open_home_tab = true);
     ~Browser() override;
 
-    QTabWidget *tabs() const { return _tabs; }
+    TabWidget *tabs() const { return _tabs; }
     QLineEdit *url_bar() const { return _url_bar; }
     FindBar *find_bar() const { return _find_bar; }
     RecordSideBar *side_bar() const { return _side_bar; }
@@ -56,6 +55,9 @@ public:
     void set_closed_tabs(const QList<QUrl> &closed);
     const QString &home_html() const { return _search.home_html; }
     TabCommands *tab_commands() const { return _commands; }
+    // Runs events until every PDF asked for has been written (or the time
+    // is up): the end of a run waits for them.
+    void finish_printing(int timeout_ms);
 
     BrowserTab *add_tab(const QUrl &url = QUrl(), bool skip_home = false);
     void _add_private_tab();
@@ -88,7 +90,6 @@ protected:
 private:
     void _build_commands();
     void _step_tab(int step);
-    void _connect_tab(BrowserTab *tab);
     // An off-the-record profile for one private tab, owned by the window,
     // with the named profile's download handling and the local-file rule.
     QWebEngineProfile *_new_private_profile();
@@ -97,9 +98,8 @@ private:
     BrowserTab *_add_tab_for_opener(BrowserTab *opener);
     void _load_home(BrowserTab *view);
     void on_tab_changed(int index);
-    void update_tab_title(BrowserTab *view, const QString &title);
-    void _update_tab_icon(BrowserTab *view, const QIcon &icon);
-    void update_url_bar(BrowserTab *view, const QUrl &qurl);
+    // The current tab's new address.
+    void update_url_bar(const QUrl &qurl);
     void _on_load_progress(int progress);
     void _open_address(const QString &url);
     TabSettings _tab_settings() const;
@@ -111,7 +111,7 @@ private:
     WindowSearch _search;
     DownloadManager *const _downloads;
 
-    QTabWidget *_tabs = nullptr;
+    TabWidget *_tabs = nullptr;
     QLineEdit *_url_bar = nullptr;
     FindBar *_find_bar = nullptr;
     RecordSideBar *_side_bar = nullptr;

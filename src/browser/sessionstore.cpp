@@ -4,13 +4,13 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/restorebar.h"
+#include "browser/tabwidget.h"
 #include "core/datalocations.h"
 #include "core/userfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
-#include <QTabWidget>
 
 namespace quorvel {
 
@@ -106,10 +106,10 @@ void SessionStore::end_cleanly()
 SessionRecord SessionStore::snapshot() const
 {
     SessionRecord record;
-    const QTabWidget *tabs = _window->tabs();
-    const int current = tabs->currentIndex();
+    const TabWidget *tabs = _window->tabs();
+    const int current = tabs->current_index();
     for (int index = 0; index < tabs->count(); ++index) {
-        const auto *tab = qobject_cast<const BrowserTab *>(tabs->widget(index));
+        const BrowserTab *tab = tabs->tab_at(index);
         if (!tab || tab->_is_private)
             continue;
         // A private tab that is current stands for the ordinary one before it.
@@ -141,7 +141,7 @@ void SessionStore::_schedule_save()
 
 void SessionStore::_restore(const SessionRecord &record)
 {
-    QTabWidget *tabs = _window->tabs();
+    TabWidget *tabs = _window->tabs();
     const int first = tabs->count();
     for (const SessionTab &saved : record.tabs) {
         if (is_placeholder_address(saved.address)) {
@@ -150,7 +150,7 @@ void SessionStore::_restore(const SessionRecord &record)
         }
         BrowserTab *tab = _window->add_tab(QUrl(), /*skip_home=*/true);
         tab->defer_load(QUrl(saved.address), saved.title);
-        tabs->setTabText(tabs->indexOf(tab), tab_text_for_title(saved.title, false));
+        tabs->update_tab_title(tab, saved.title);
     }
     QList<QUrl> closed;
     for (const QString &address : record.closed)
@@ -158,7 +158,7 @@ void SessionStore::_restore(const SessionRecord &record)
     _window->set_closed_tabs(closed);
     if (record.tabs.isEmpty())
         return;
-    tabs->setCurrentIndex(first + record.current);
+    tabs->set_current(first + record.current);
     BrowserTab *current = _window->current_view();
     current->load_deferred();
     // After the load's own progress messages, which would hide it.

@@ -2,6 +2,7 @@
 
 #include "browser/addressinput.h"
 #include "browser/browsertab.h"
+#include "browser/tabwidget.h"
 #include "records/recordstore.h"
 
 #include <QPointer>
@@ -11,10 +12,9 @@
 
 namespace quorvel {
 
-void VisitRecorder::follow(BrowserTab *tab)
+void VisitRecorder::follow(TabWidget *tabs)
 {
-    connect(tab, &QWebEngineView::urlChanged, this,
-            [this, tab](const QUrl &url) { _record_history(tab, url); });
+    connect(tabs, &TabWidget::address_changed, this, &VisitRecorder::_record_history);
 }
 
 void VisitRecorder::_record_history(BrowserTab *tab, const QUrl &qurl)

@@ -9,6 +9,7 @@ class QUrl;
 namespace quorvel {
 
 class BrowserTab;
+class TabWidget;
 
 class VisitRecorder final : public QObject
 {
@@ -17,8 +18,8 @@ public:
     // Visits still waiting for their time are dropped with this.
     explicit VisitRecorder(QObject *parent = nullptr) : QObject(parent) {}
 
-    // Every later address change of `tab` is a visit.
-    void follow(BrowserTab *tab);
+    // Every later address change of a tab of `tabs` is a visit.
+    void follow(TabWidget *tabs);
     // Private tabs, start pages and blank pages make no visits.
     void _record_history(BrowserTab *tab, const QUrl &qurl);
 };

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/tabwidget.h"
 #include "core/datalocations.h"
 #include "core/localfiles.h"
 
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -214,7 +214,7 @@ private slots:
         webtest::run_js(tab->page(), QStringLiteral("window.w = window.open('%1')")
                                          .arg(_file("other/secret.txt").toString()));
         QTRY_COMPARE_WITH_TIMEOUT(window.tabs()->count(), tabs + 1, 10000);
-        auto *opened = qobject_cast<BrowserTab *>(window.tabs()->widget(tabs));
+        auto *opened = window.tabs()->tab_at(tabs);
         QCOMPARE(opened->_is_private, is_private);
         webtest::run_js(tab->page(), QStringLiteral("location = '%1'")
                                          .arg(_file("other/secret.txt").toString()));

@@ -8,6 +8,7 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/tabsettings.h"
+#include "browser/tabwidget.h"
 #include "core/datalocations.h"
 
 #include "loopbackserver.h"
@@ -15,7 +16,6 @@
 #include "webtest.h"
 
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>

@@ -4,11 +4,11 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/crashpage.h"
+#include "browser/tabwidget.h"
 #include "loopbackserver.h"
 #include "tempdatadir.h"
 #include "webtest.h"
 
-#include <QTabWidget>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -72,10 +72,10 @@ private slots:
         QCOMPARE(tab->url(), _server.url(QStringLiteral("/a")));
         QVERIFY(window->isVisible());
         QCOMPARE(window->tabs()->count(), 2);
-        window->tabs()->setCurrentIndex(0);
+        window->tabs()->set_current(0);
         QCOMPARE(webtest::run_js(other->page(), QStringLiteral("1 + 1")).toInt(), 2);
 
-        window->tabs()->setCurrentIndex(1);
+        window->tabs()->set_current(1);
         _server.clearRequests();
         webtest::run_js(tab->page(), QStringLiteral("document.getElementById('reload').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page A"), 15000);
@@ -93,7 +93,7 @@ private slots:
         QTRY_COMPARE(tab->page()->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
         QTest::qWait(500);
         QCOMPARE(tab->title(), QStringLiteral("Page B"));
-        window->tabs()->setCurrentIndex(1);
+        window->tabs()->set_current(1);
         QVERIFY(webtest::wait_for_js(tab->page(),
                                      QStringLiteral("document.getElementById('alive') !== null")));
         QCOMPARE(tab->title(), QStringLiteral("Page B"));

@@ -13,6 +13,7 @@
 #include "browser/pagedialog.h"
 #include "browser/pagedialogrules.h"
 #include "browser/tabdialogs.h"
+#include "browser/tabwidget.h"
 #include "core/qtcompat.h"
 
 #include "loopbackserver.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -49,7 +49,7 @@ QByteArray page(const char *title, const char *body = "")
 
 BrowserTab *tab_at(Browser &window, int index)
 {
-    return qobject_cast<BrowserTab *>(window.tabs()->widget(index));
+    return window.tabs()->tab_at(index);
 }
 
 PageDialog *dialog_of(BrowserTab *tab)
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(steps.wait_done());
         QVERIFY(!offered_at_first);
         QVERIFY(offered_at_second);
-        QCOMPARE(window->tabs()->currentWidget(), other);
+        QCOMPARE(window->tabs()->current_tab(), other);
 
         // That tab is the user's, page and all.
         window->url_bar()->setText(_server.url(QStringLiteral("/c")).toString());
@@ -362,10 +362,10 @@ private slots:
                        if (closed_by == QLatin1String("Ctrl+W")) {
                            press(*window, Qt::Key_W, Qt::ControlModifier);
                        } else if (closed_by == QLatin1String("button")) {
-                           QTabBar *bar = window->tabs()->tabBar();
+                           QTabBar *bar = window->tabs()->tab_bar();
                            const auto side = QTabBar::ButtonPosition(
                                bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
-                           click(bar->tabButton(window->tabs()->indexOf(looping), side));
+                           click(bar->tabButton(window->tabs()->index_of(looping), side));
                        } else {
                            window->close();
                        }
@@ -381,7 +381,7 @@ private slots:
         QVERIFY(webtest::wait_until([&] { return window->tabs()->count() == 1; }));
         // The page went only after its own call had returned.
         QVERIFY(webtest::wait_until([&] { return looping_alive.isNull(); }));
-        QCOMPARE(window->tabs()->currentWidget(), other);
+        QCOMPARE(window->tabs()->current_tab(), other);
         QCOMPARE(webtest::run_js(other->page(), QStringLiteral("location.pathname")).toString(),
                  QStringLiteral("/c"));
     }
@@ -408,7 +408,7 @@ private slots:
         BrowserTab *background = window->add_tab(_server.url(QStringLiteral("/b")));
         QVERIFY(webtest::wait_for_js(background->page(), QStringLiteral("document.readyState === 'complete'"
                                                                         " && location.pathname === '/b'")));
-        window->tabs()->setCurrentIndex(0);
+        window->tabs()->set_current(0);
 
         // The page goes on at once; the question waits for its tab. (A tab
         // out of view is frozen, so no timer of its own would ask: the test
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
 
-        window->tabs()->setCurrentIndex(1);
+        window->tabs()->set_current(1);
         QVERIFY(dialog->isVisible());
         QCOMPARE(shown_message(background), QStringLiteral("From the background"));
         QLabel *note = part<QLabel>(background, "page_dialog_note");
@@ -446,7 +446,7 @@ private slots:
         ask_later(asking, QStringLiteral("alert('Wait')"));
         Steps steps;
         steps.then([&] { return shows(asking, QStringLiteral("Wait")); },
-                   [&] { window->tabs()->setCurrentWidget(other); });
+                   [&] { window->tabs()->set_current(other); });
         QVERIFY(steps.wait_done());
         // Put to rest only after the page's call returned, not under it.
         QVERIFY(webtest::wait_until([&] {
@@ -456,7 +456,7 @@ private slots:
         QCOMPARE(webtest::run_js(other->page(), QStringLiteral("6 * 7")).toInt(), 42);
         // Shown again, the page loads anew: a new page, without the old
         // one's question.
-        window->tabs()->setCurrentWidget(asking);
+        window->tabs()->set_current(asking);
         QVERIFY(webtest::wait_for_js(asking->page(), QStringLiteral("location.pathname === '/b'"
                                                                     " && document.readyState === 'complete'")));
         QVERIFY(shown_message(asking).isNull());

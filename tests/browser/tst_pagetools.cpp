@@ -6,6 +6,7 @@
 #include "browser/pdfexport.h"
 #include "browser/printcommand.h"
 #include "browser/tabcommands.h"
+#include "browser/tabwidget.h"
 #include "browser/zoom.h"
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineFindTextResult>
@@ -328,7 +328,7 @@ private slots:
 
         // Back on the first tab, with the bar hidden and in full screen,
         // Escape still clears that tab's search, and nothing else changes.
-        window->tabs()->setCurrentWidget(first);
+        window->tabs()->set_current(first);
         window->showFullScreen();
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_COMPARE(first_log.last(), qMakePair(0, 0));
@@ -392,10 +392,10 @@ private slots:
         window->tab_commands()->_zoom_out();
         QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("90%"));
 
-        window->tabs()->setCurrentWidget(first);
+        window->tabs()->set_current(first);
         QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("120%"));
         QCOMPARE(zoom_label_text(second->zoomFactor()), QStringLiteral("90%"));
-        window->tabs()->setCurrentWidget(second);
+        window->tabs()->set_current(second);
         QCOMPARE(window->tab_commands()->zoom_label()->text(), QStringLiteral("90%"));
     }
 
@@ -483,10 +483,10 @@ private slots:
                                          const QString &) { return answers.takeFirst(); });
 
         // Two requests on one tab, then one on another, before any result.
-        window->tabs()->setCurrentWidget(one);
+        window->tabs()->set_current(one);
         window->tab_commands()->_print_page();
         window->tab_commands()->_print_page();
-        window->tabs()->setCurrentWidget(three);
+        window->tabs()->set_current(three);
         window->tab_commands()->_print_page();
         QCOMPARE(window->tab_commands()->printing()->save_path(), dir.filePath(QStringLiteral("three.pdf")));
 
@@ -662,7 +662,7 @@ private slots:
         QVERIFY(first_tools && first_tools->isVisible());
 
         // Closing the tab destroys its window.
-        window->tabs()->setCurrentWidget(first);
+        window->tabs()->set_current(first);
         window->_close_current_tab();
         QTRY_VERIFY(first_tools.isNull());
     }

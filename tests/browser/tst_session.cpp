@@ -7,6 +7,7 @@
 #include "browser/browsertab.h"
 #include "browser/restorebar.h"
 #include "browser/sessionstore.h"
+#include "browser/tabwidget.h"
 #include "core/sessionrecord.h"
 #include "loopbackserver.h"
 #include "tempdatadir.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -34,7 +34,7 @@ QByteArray page(const char *title)
 
 BrowserTab *tab_at(Browser &window, int index)
 {
-    return qobject_cast<BrowserTab *>(window.tabs()->widget(index));
+    return window.tabs()->tab_at(index);
 }
 
 QByteArray read_all(const QString &path)
@@ -228,10 +228,10 @@ private slots:
         // restored page could crash the program.
         QVERIFY(_saved() && !_saved()->settled && _saved()->tabs.size() == 3);
         QCOMPARE(window->tabs()->count(), 3);
-        QCOMPARE(window->tabs()->currentIndex(), 1);
-        QCOMPARE(window->tabs()->tabText(0), QStringLiteral("Saved A"));
+        QCOMPARE(window->tabs()->current_index(), 1);
+        QCOMPARE(window->tabs()->tab_text(0), QStringLiteral("Saved A"));
         QCOMPARE(window->closed_tabs(), QList<QUrl>{QUrl(_address("/d"))});
-        QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->tabText(1), QStringLiteral("Page b"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->tab_text(1), QStringLiteral("Page b"), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
                                   QStringLiteral("The tabs of the last session were restored."),
                                   5000);
@@ -240,8 +240,8 @@ private slots:
         // A waiting tab is saved as it was restored.
         QTRY_VERIFY_WITH_TIMEOUT(_saved() && _saved()->tabs.at(0).title == "Saved A", 5000);
 
-        window->tabs()->setCurrentIndex(2);
-        QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->tabText(2), QStringLiteral("Page c"), 15000);
+        window->tabs()->set_current(2);
+        QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->tab_text(2), QStringLiteral("Page c"), 15000);
         QCOMPARE(_server.requestCount("/c"), 1);
         QCOMPARE(_server.requestCount("/a"), 0);
         // Closed before it ever loaded, it still goes on the closed-tab stack.

@@ -6,6 +6,7 @@
 #include "browser/browsertab.h"
 #include "browser/printcommand.h"
 #include "browser/tabcommands.h"
+#include "browser/tabwidget.h"
 #include "loopbackserver.h"
 #include "search/pagescripts.h"
 #include "tempdatadir.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(_open(*window, "example.org"));
         QCOMPARE(state_of(news), QStringLiteral("Discarded"));
 
-        window->tabs()->setCurrentWidget(news);
+        window->tabs()->set_current(news);
         QCOMPARE(state_of(news), QStringLiteral("Active"));
         QVERIFY(webtest::wait_for_js(news->page(),
                                      QStringLiteral("document.getElementById('story') !== null")));
@@ -235,7 +235,7 @@ private slots:
 
         // The script ran before the freeze: both elements were paused. The
         // pause is not undone when the tab is shown again.
-        window->tabs()->setCurrentWidget(media);
+        window->tabs()->set_current(media);
         QCOMPARE(state_of(media), QStringLiteral("Active"));
         QCOMPARE(webtest::run_js(media->page(), QStringLiteral("window.pauses")).toInt(), 2);
     }
@@ -303,7 +303,7 @@ private slots:
         } else {
             window->add_tab();
             if (back_in_front)
-                window->tabs()->setCurrentWidget(printing);
+                window->tabs()->set_current(printing);
         }
         QCOMPARE(state_of(printing), QStringLiteral("Active"));
         QTRY_VERIFY_WITH_TIMEOUT(!printing->has_pending_prints(), 20000);
@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(state_of(news), QStringLiteral("Active"));
         QCOMPARE(state_of(other), QStringLiteral("Active"));
 
-        window->tabs()->setCurrentWidget(news);
+        window->tabs()->set_current(news);
         QCOMPARE(state_of(other), QStringLiteral("Frozen"));
         window->_toggle_fullscreen();
         QVERIFY(window->isMaximized() && !window->isFullScreen());

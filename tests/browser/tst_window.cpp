@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/tabwidget.h"
 #include "loopbackserver.h"
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QWebEngineProfile>
@@ -29,7 +29,7 @@ QByteArray page(const char *title, const char *body = "")
 
 BrowserTab *tab_at(Browser &window, int index)
 {
-    return qobject_cast<BrowserTab *>(window.tabs()->widget(index));
+    return window.tabs()->tab_at(index);
 }
 
 bool wait_until_loaded(BrowserTab *tab)
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(wait_until_loaded(a));
         QVERIFY(wait_until_loaded(b));
         QCOMPARE(window->tabs()->count(), 3);
-        QCOMPARE(window->tabs()->currentIndex(), 2);
+        QCOMPARE(window->tabs()->current_index(), 2);
 
         window->close_tab(1); // A
         window->close_tab(1); // B
@@ -307,10 +307,10 @@ private slots:
         QCOMPARE(window->closed_tabs().size(), 2);
         window->_reopen_closed_tab();
         QCOMPARE(window->tabs()->count(), 2);
-        QCOMPARE(window->tabs()->currentIndex(), 1);
+        QCOMPARE(window->tabs()->current_index(), 1);
         QCOMPARE(window->current_view()->url(), _server.url(QStringLiteral("/b")));
         window->_reopen_closed_tab();
-        QCOMPARE(window->tabs()->currentIndex(), 2);
+        QCOMPARE(window->tabs()->current_index(), 2);
         QCOMPARE(window->current_view()->url(), _server.url(QStringLiteral("/a")));
         window->_reopen_closed_tab(); // empty stack: nothing
         QCOMPARE(window->tabs()->count(), 3);
@@ -341,11 +341,11 @@ private slots:
         QVERIFY(p1->isOffTheRecord() && p2->isOffTheRecord());
         QVERIFY(p1 != p2 && p1 != _profile);
         QCOMPARE(tab_at(*window, 0)->page()->profile(), _profile);
-        QCOMPARE(window->tabs()->tabText(1), QString::fromUtf8("\U0001F512 Private Tab"));
+        QCOMPARE(window->tabs()->tab_text(1), QString::fromUtf8("\U0001F512 Private Tab"));
         // A private tab opens the engine's home address, not the start page.
         QVERIFY(wait_until_loaded(second));
         QCOMPARE(second->url(), _server.url(QStringLiteral("/a")));
-        QTRY_COMPARE(window->tabs()->tabText(2), QString::fromUtf8("\U0001F512 Page A"));
+        QTRY_COMPARE(window->tabs()->tab_text(2), QString::fromUtf8("\U0001F512 Page A"));
 
         // Closed, it comes back private, on its own profile (which outlives
         // the closed tab's page), never on the named one.
@@ -353,16 +353,16 @@ private slots:
         QTest::qWait(50);
         window->_reopen_closed_tab();
         BrowserTab *back = window->current_view();
-        QCOMPARE(window->tabs()->currentIndex(), 2);
+        QCOMPARE(window->tabs()->current_index(), 2);
         QVERIFY(back->_is_private);
         QCOMPARE(back->page()->profile(), p2);
         QVERIFY(QTest::qWaitFor([&] { return back->url() == _server.url(QStringLiteral("/a")); },
                                 10000));
-        QTRY_COMPARE(window->tabs()->tabText(2), QString::fromUtf8("\U0001F512 Page A"));
+        QTRY_COMPARE(window->tabs()->tab_text(2), QString::fromUtf8("\U0001F512 Page A"));
         // An ordinary tab closed after it still comes back ordinary.
         BrowserTab *ordinary = window->add_tab(_server.url(QStringLiteral("/b")));
         QVERIFY(wait_until_loaded(ordinary));
-        window->close_tab(window->tabs()->indexOf(ordinary));
+        window->close_tab(window->tabs()->index_of(ordinary));
         window->_reopen_closed_tab();
         QVERIFY(!window->current_view()->_is_private);
         QCOMPARE(window->current_view()->page()->profile(), _profile);
@@ -380,12 +380,12 @@ private slots:
         // A background tab's address change leaves the URL bar alone.
         first->setUrl(_server.url(QStringLiteral("/long")));
         QVERIFY(QTest::qWaitFor([&] {
-            return window->tabs()->tabText(0)
+            return window->tabs()->tab_text(0)
                 == QString::fromUtf8("A title that is clearly l\u2026");
         }));
         QCOMPARE(window->url_bar()->text(), _server.url(QStringLiteral("/b")).toString());
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvel"));
-        window->tabs()->setCurrentIndex(0);
+        window->tabs()->set_current(0);
         QCOMPARE(window->url_bar()->text(), _server.url(QStringLiteral("/long")).toString());
         // Progress reached 100 everywhere: nothing left in the status bar.
         QVERIFY(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().isEmpty(); }));
@@ -401,7 +401,7 @@ private slots:
         webtest::run_js(opener->page(), QStringLiteral("window.open('/b', '_blank')"));
         QVERIFY(QTest::qWaitFor([&] { return window->tabs()->count() == 3; }, 10000));
         BrowserTab *opened = window->current_view();
-        QCOMPARE(window->tabs()->currentIndex(), 2);
+        QCOMPARE(window->tabs()->current_index(), 2);
         // The engine cannot hand a private page's window to another
         // profile: it stays private, beside its opener.
         QVERIFY(opened->_is_private);
@@ -430,11 +430,11 @@ private slots:
         window->add_tab(_server.url(QStringLiteral("/b")));
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->tabs()->setCurrentIndex(0);
+        window->tabs()->set_current(0);
         QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(window->tabs()->currentIndex(), 2);
+        QCOMPARE(window->tabs()->current_index(), 2);
         QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(window->tabs()->currentIndex(), 0);
+        QCOMPARE(window->tabs()->current_index(), 0);
         // Ctrl+L focuses the URL bar without selecting its text.
         window->url_bar()->setText(QStringLiteral("typed"));
         QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);

@@ -6,6 +6,7 @@
 #include "core/userfiles.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/tabwidget.h"
 #include "records/recordfiles.h"
 #include "records/recordlistmodel.h"
 #include "records/recordpanel.h"
@@ -31,7 +32,6 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QWebEngineProfile>

@@ -8,6 +8,7 @@
 #include "browser/opensettings.h"
 #include "browser/pagecontextmenu.h"
 #include "browser/tabcommands.h"
+#include "browser/tabwidget.h"
 #include "browser/visitrecorder.h"
 #include "core/datalocations.h"
 #include "core/userfiles.h"
@@ -36,7 +37,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -171,7 +171,7 @@ private slots:
         if (way == "reopened") {
             BrowserTab *tab = _browser->add_tab(QUrl(opened));
             QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
-            _browser->close_tab(_browser->tabs()->indexOf(tab));
+            _browser->close_tab(_browser->tabs()->index_of(tab));
         } else if (way != "outside") {
             QVERIFY(webtest::load(_browser->current_view()->page(), QUrl(url("/opener"))));
         }
@@ -229,7 +229,7 @@ private slots:
         // A visit still waiting for its timer when its tab goes away.
         _browser->visit_recorder()->_record_history(tab, QUrl(url("/a")));
         const QPointer<BrowserTab> alive(tab);
-        _browser->close_tab(_browser->tabs()->indexOf(tab));
+        _browser->close_tab(_browser->tabs()->index_of(tab));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
         QCOMPARE(_load_history().size(), std::size_t(1));

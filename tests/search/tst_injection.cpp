@@ -8,6 +8,7 @@
 
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/tabwidget.h"
 #include "search/pagescripts.h"
 #include "search/scriptpolicy.h"
 
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -52,7 +52,7 @@ const QString RESULTS_STAND_IN = QStringLiteral("window.__order.push('results');
 
 BrowserTab *tab_at(Browser &window, int index)
 {
-    return qobject_cast<BrowserTab *>(window.tabs()->widget(index));
+    return window.tabs()->tab_at(index);
 }
 
 // The document at that address has loaded.
@@ -258,7 +258,7 @@ void TestInjection::ctrlClick()
     const QString opened = _server.url(QStringLiteral("/target")).toString();
     if (opens) {
         QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->count(), 2, 10000);
-        QCOMPARE(window->tabs()->currentIndex(), 1);
+        QCOMPARE(window->tabs()->current_index(), 1);
         QVERIFY(loaded_at(tab_at(*window, 1), opened));
         // No second tab follows, and the page's handlers never saw the click.
         QTest::qWait(300);
@@ -316,7 +316,7 @@ void TestInjection::ctrlClickKeepsTheLinksRules()
 
     QVERIFY(click_element(tab, link, Qt::LeftButton, Qt::KeyboardModifiers(modifiers)));
     QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->count(), 2, 10000);
-    QCOMPARE(window->tabs()->currentIndex(), 1);
+    QCOMPARE(window->tabs()->current_index(), 1);
     BrowserTab *opened = tab_at(*window, 1);
     QVERIFY(webtest::wait_for_js(opened->page(), QStringLiteral("document.readyState === 'complete'"
                                                                 " && location.pathname === '/peek'"),
