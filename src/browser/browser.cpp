@@ -6,6 +6,7 @@
 #include "browser/findbar.h"
 #include "browser/launchaddress.h"
 #include "browser/opensettings.h"
+#include "browser/printcommand.h"
 #include "browser/tabcommands.h"
 #include "browser/tabsettings.h"
 #include "browser/tabwidget.h"
