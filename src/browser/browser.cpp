@@ -15,7 +15,7 @@
 #include "browser/windowsearch.h"
 #include "core/localfileguard.h"
 #include "downloads/downloadmanager.h"
-#include "records/recordsidebar.h"
+#include "panels/recordsidebar.h"
 #include "records/recordstore.h"
 
 #include <QAction>

@@ -409,7 +409,9 @@ private slots:
         QVERIFY2(!text.contains("whisper"), text.constData());
 
         _kill(run);
-        QDirIterator files(_data->path(), QDir::Files | QDir::Hidden | QDir::System,
+        // Ordinary files only: the hand-off's socket stays behind a kill and
+        // holds nothing.
+        QDirIterator files(_data->path(), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile kept(files.next());

@@ -1,6 +1,6 @@
-#include "records/recordfiltermodel.h"
+#include "panels/recordfiltermodel.h"
 
-#include "records/recordlistmodel.h"
+#include "panels/recordlistmodel.h"
 #include "records/recordsearch.h"
 
 #include <algorithm>

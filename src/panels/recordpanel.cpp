@@ -1,9 +1,9 @@
-#include "records/recordpanel.h"
+#include "panels/recordpanel.h"
 
-#include "records/recordfiltermodel.h"
-#include "records/recordlistmodel.h"
-#include "records/recordlistview.h"
-#include "records/recordrowdelegate.h"
+#include "panels/recordfiltermodel.h"
+#include "panels/recordlistmodel.h"
+#include "panels/recordlistview.h"
+#include "panels/recordrowdelegate.h"
 
 #include <QKeyEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "records/recordrowdelegate.h"
+#include "panels/recordrowdelegate.h"
 
-#include "records/recordlistmodel.h"
+#include "panels/recordlistmodel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "records/recordsidebar.h"
+#include "panels/recordsidebar.h"
 
 #include "records/recordfileevents.h"
 #include "records/recordfiles.h"
-#include "records/recordpanel.h"
+#include "panels/recordpanel.h"
 #include "records/recordrows.h"
 #include "records/recordstore.h"
 

@@ -1,4 +1,4 @@
-#include "records/recordlistmodel.h"
+#include "panels/recordlistmodel.h"
 
 #include "records/recordsearch.h"
 

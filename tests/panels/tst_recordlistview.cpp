@@ -2,10 +2,10 @@
 // rows: after the same scrolling, keys, clicks, hover and deletions, both
 // must have the same scroll bar, the same current row, the same row
 // rectangles and hits, and paint the same pixels.
-#include "records/recordfiltermodel.h"
-#include "records/recordlistmodel.h"
-#include "records/recordpanel.h"
-#include "records/recordrowdelegate.h"
+#include "panels/recordfiltermodel.h"
+#include "panels/recordlistmodel.h"
+#include "panels/recordpanel.h"
+#include "panels/recordrowdelegate.h"
 
 #include <QApplication>
 #include <QListView>

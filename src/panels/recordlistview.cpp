@@ -1,4 +1,4 @@
-#include "records/recordlistview.h"
+#include "panels/recordlistview.h"
 
 #include <QAbstractItemDelegate>
 #include <QHoverEvent>

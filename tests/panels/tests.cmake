@@ -1,0 +1,2 @@
+quorvel_test(tst_recordsidebar panels/tst_recordsidebar.cpp)
+quorvel_test(tst_recordlistview panels/tst_recordlistview.cpp)
