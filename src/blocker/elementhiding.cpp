@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWebEngineNavigationRequest>
@@ -86,6 +87,10 @@ ElementHiding::ElementHiding(QWebEnginePage *page, const HidingRules &rules,
     : QObject(page), _page(page), _rules(rules), _allowlist(allowlist), _token(new_token())
 {
     connect(page, &QWebEnginePage::navigationRequested, this, &ElementHiding::_on_navigation);
+    // The engine tells nothing when a document is made; the load's progress
+    // reports follow soon after, and its end is sure to see the new one.
+    connect(page, &QWebEnginePage::loadProgress, this, &ElementHiding::_check_main_document);
+    connect(page, &QWebEnginePage::loadFinished, this, &ElementHiding::_check_main_document);
     _publish();
 }
 
@@ -145,6 +150,31 @@ void ElementHiding::_publish()
     script.setRunsOnSubFrames(true);
     script.setSourceCode(_script_source());
     scripts.insert(script);
+}
+
+void ElementHiding::_check_main_document()
+{
+    // The page's scripts run as the root element is made: a document
+    // without one yet cannot tell.
+    _page->runJavaScript(
+        QStringLiteral("!!window.__qzHiding || !document.documentElement"),
+        QWebEngineScript::ApplicationWorld,
+        [self = QPointer<ElementHiding>(this)](const QVariant &fine) {
+            // No answer (the document went, the renderer died, the page is
+            // being deleted): the next report asks again.
+            if (!self || fine.metaType().id() != QMetaType::Bool || fine.toBool())
+                return;
+            // By now the frame may show the next document, whose own copy
+            // may yet come: the script runs only in a document past that
+            // point without one, inside a function so that its constants
+            // meet no copy's.
+            self->_page->runJavaScript(
+                QStringLiteral("(function () {\n"
+                               "if (window.__qzHiding || !document.documentElement)\n"
+                               "    return;\n")
+                    + self->_script_source() + QStringLiteral("\n})();"),
+                QWebEngineScript::ApplicationWorld);
+        });
 }
 
 bool ElementHiding::take_console_message(const QString &message)

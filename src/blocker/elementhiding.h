@@ -19,6 +19,13 @@
 // from there to that frame, which takes it only for a nonce it is waiting
 // on. The page's own scripts see no token, and no nonce of another site's
 // frame.
+//
+// Once a renderer of the profile has died, the engine (Qt WebEngine 6.4)
+// may start a main frame, in any tab, that runs none of its page's
+// scripts, and may go on so for the documents it shows next. So while a
+// page loads and when it has, its main document is asked whether it holds
+// the hiding script, and is given it if not (late, but the style sheet
+// covers what is there already). Sub frames cannot be reached that way.
 #pragma once
 
 #include "blocker/hidingrules.h"
@@ -66,6 +73,7 @@ private:
     QString _script_source() const;
     void _on_navigation(QWebEngineNavigationRequest &request);
     void _publish();
+    void _check_main_document();
     bool _page_allowed() const;
     void _answer(const QString &nonce, const QString &origin, const QJsonObject &data);
 

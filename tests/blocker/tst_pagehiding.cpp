@@ -202,6 +202,35 @@ private slots:
         QTRY_COMPARE(webtest::display_of(tab->page(), QStringLiteral("late")), QStringLiteral("none"));
     }
 
+    // Once a renderer of the profile has died, the engine may start a new
+    // main document, in any tab, without the page's scripts; it is hidden
+    // all the same. A few crashes in a row, since each leaves it to chance
+    // which frame is hit.
+    void pagesAfterCrashedRendererAreHidden_data()
+    {
+        QTest::addColumn<bool>("in_other_tab");
+        QTest::newRow("another site in the crashed tab") << false;
+        QTest::newRow("first page of another tab") << true;
+    }
+    void pagesAfterCrashedRendererAreHidden()
+    {
+        QFETCH(bool, in_other_tab);
+        for (int round = 0; round < 3; ++round) {
+            BrowserTab tab(TabSettings{}, _profile);
+            QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-b.localhost"))));
+            QVERIFY(::kill(pid_t(tab.page()->renderProcessPid()), SIGKILL) == 0);
+            QVERIFY(webtest::wait_until([&tab] { return !tab.page()->isLoading()
+                                                 && tab.title() == QLatin1String("Page stopped working"); },
+                                        15000));
+            BrowserTab other(TabSettings{}, _profile);
+            QWebEnginePage *page = in_other_tab ? other.page() : tab.page();
+            QVERIFY(webtest::load(page, page_url(QStringLiteral("site-a.localhost"))));
+            for (const QString &id : {"host", "plain", "generic", "slot"})
+                QTRY_COMPARE(webtest::display_of(page, id), QStringLiteral("none"));
+            QCOMPARE(webtest::display_of(page, QStringLiteral("content")), QStringLiteral("block"));
+        }
+    }
+
 private:
     QUrl page_url(const QString &host) const
     {

@@ -1,7 +1,8 @@
 // Element hiding in one document. Runs in the program's own script world,
-// as soon as the document exists, in every frame; the program puts before
-// it a table from host name to what hides there, its channel token and
-// bounds:
+// as soon as the document exists, in every frame (or later, run by the
+// program, in a main document the engine left without it); the program
+// puts before it a table from host name to what hides there, its channel
+// token and bounds:
 //   const QZ_HIDING = {"<host>": {s: [selectors], k: <bool>}, ...};
 //   const QZ_CHANNEL = "<token>";
 //   const QZ_MAX_NAMES = <names of each kind the program reads per message>;
