@@ -21,8 +21,7 @@ namespace {
 
 QByteArray page(const char *title)
 {
-    return QByteArray("<!DOCTYPE html><html><head><title>") + title
-         + "</title></head><body><p id='alive'>alive</p></body></html>";
+    return webtest::html_page(title, "<p id='alive'>alive</p>");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "loopbackserver.h"
 #include "tempdatadir.h"
+#include "everyhostonloopback.h"
 #include "webtest.h"
 
 #include <QAbstractButton>
@@ -40,12 +41,6 @@
 using namespace quorvel;
 
 namespace {
-
-QByteArray page(const char *title, const char *body = "")
-{
-    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>"
-         + body + "</body></html>";
-}
 
 BrowserTab *tab_at(Browser &window, int index)
 {
@@ -196,14 +191,14 @@ private slots:
         _data = std::make_unique<TempDataDir>();
         _profile = new QWebEngineProfile(QStringLiteral("Quorvel"), this);
         QVERIFY(_server.listen());
-        _server.route("/a", page("Page A"));
-        _server.route("/b", page("Page B"));
-        _server.route("/c", page("Page C"));
-        _server.route("/alert-loop", page("Alerts", "<script>setTimeout(function () {"
+        _server.route("/a", webtest::html_page("Page A"));
+        _server.route("/b", webtest::html_page("Page B"));
+        _server.route("/c", webtest::html_page("Page C"));
+        _server.route("/alert-loop", webtest::html_page("Alerts", "<script>setTimeout(function () {"
                                                      "  var n = 0;"
                                                      "  while (true) alert('Alert ' + (++n));"
                                                      "}, 0);</script>"));
-        _server.route("/leave", page("Unsaved", "<p style='height: 300px'>Draft</p><script>"
+        _server.route("/leave", webtest::html_page("Unsaved", "<p style='height: 300px'>Draft</p><script>"
                                                 "window.addEventListener('beforeunload', function (event) {"
                                                 "  event.preventDefault();"
                                                 "  event.returnValue = '';"
@@ -629,22 +624,6 @@ private slots:
     }
 };
 
-// Every host name resolves to the loopback server (the port stays the one
-// in the address), so a site of the static list can be served. The web
-// engine reads the application's arguments after "--webEngineArgs".
-int main(int argc, char **argv)
-{
-    std::vector<char *> app_argv(argv, argv + argc);
-    char engine_args[] = "--webEngineArgs";
-    char resolver_rules[] = "--host-resolver-rules=MAP * 127.0.0.1";
-    app_argv.push_back(engine_args);
-    app_argv.push_back(resolver_rules);
-    app_argv.push_back(nullptr);
-    int app_argc = argc + 2;
-    QApplication app(app_argc, app_argv.data());
-    TestPageDialogs test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVEL_TEST_MAIN_EVERY_HOST_ON_LOOPBACK(TestPageDialogs)
 
 #include "tst_pagedialogs.moc"

@@ -26,12 +26,6 @@ using namespace quorvel;
 
 namespace {
 
-QByteArray page(const char *title)
-{
-    return QByteArray("<!DOCTYPE html><html><head><title>") + title
-         + "</title></head><body></body></html>";
-}
-
 BrowserTab *tab_at(Browser &window, int index)
 {
     return window.tabs()->tab_at(index);
@@ -80,7 +74,7 @@ private slots:
         _profile = new QWebEngineProfile(QStringLiteral("Quorvel"), this);
         QVERIFY(_server.listen());
         for (const char *name : {"a", "b", "c", "d", "secret"})
-            _server.route(QByteArray("/") + name, page((QByteArray("Page ") + name).constData()));
+            _server.route(QByteArray("/") + name, webtest::html_page((QByteArray("Page ") + name).constData()));
     }
 
     void cleanup()

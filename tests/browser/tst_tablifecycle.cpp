@@ -10,6 +10,7 @@
 #include "loopbackserver.h"
 #include "search/pagescripts.h"
 #include "tempdatadir.h"
+#include "everyhostonloopback.h"
 #include "webtest.h"
 
 #include <QApplication>
@@ -338,22 +339,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Every host name resolves to the loopback server (the port stays the
-    // one in the address). The web engine reads the application's
-    // arguments after "--webEngineArgs"; the test's own options stay apart.
-    std::vector<char *> app_argv(argv, argv + argc);
-    char engine_args[] = "--webEngineArgs";
-    char resolver_rules[] = "--host-resolver-rules=MAP * 127.0.0.1";
-    app_argv.push_back(engine_args);
-    app_argv.push_back(resolver_rules);
-    app_argv.push_back(nullptr);
-    int app_argc = argc + 2;
-    QApplication app(app_argc, app_argv.data());
-    TestTabLifecycle test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVEL_TEST_MAIN_EVERY_HOST_ON_LOOPBACK(TestTabLifecycle)
 
 #include "tst_tablifecycle.moc"

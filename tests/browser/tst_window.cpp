@@ -21,12 +21,6 @@ using namespace quorvel;
 
 namespace {
 
-QByteArray page(const char *title, const char *body = "")
-{
-    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>"
-         + body + "</body></html>";
-}
-
 BrowserTab *tab_at(Browser &window, int index)
 {
     return window.tabs()->tab_at(index);
@@ -67,11 +61,11 @@ private slots:
         _data = std::make_unique<TempDataDir>();
         _profile = new QWebEngineProfile(QStringLiteral("Quorvel"), this);
         QVERIFY(_server.listen());
-        _server.route("/s", page("Results"));
-        _server.route("/a", page("Page A"));
-        _server.route("/b", page("Page B"));
-        _server.route("/opener", page("Opener", "<a id='l' href='/b' target='_blank'>b</a>"));
-        _server.route("/long", page("A title that is clearly longer than twenty-five"));
+        _server.route("/s", webtest::html_page("Results"));
+        _server.route("/a", webtest::html_page("Page A"));
+        _server.route("/b", webtest::html_page("Page B"));
+        _server.route("/opener", webtest::html_page("Opener", "<a id='l' href='/b' target='_blank'>b</a>"));
+        _server.route("/long", webtest::html_page("A title that is clearly longer than twenty-five"));
     }
 
     void toolbarEntries_data()
@@ -118,7 +112,7 @@ private slots:
     {
         QFETCH(bool, answered_while_typing);
         LoopbackServer::Response slow;
-        slow.body = page("Home");
+        slow.body = webtest::html_page("Home");
         slow.delay_ms = answered_while_typing ? 1500 : 4000;
         _server.route("/", slow);
         auto window = _window(QStringLiteral("default"),
@@ -147,7 +141,7 @@ private slots:
         QCOMPARE(tab->title(), QStringLiteral("Page A"));
         QCOMPARE(tab->url().toString(), typed);
         QCOMPARE(url_bar->text(), typed);
-        _server.route("/", page("Home"));
+        _server.route("/", webtest::html_page("Home"));
     }
 
     void urlBarNavigates_data()

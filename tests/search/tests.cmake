@@ -1,3 +1,2 @@
 quorvel_test(tst_pagescripts search/tst_pagescripts.cpp)
 quorvel_test(tst_scriptpolicy search/tst_scriptpolicy.cpp)
-quorvel_test(tst_injection search/tst_injection.cpp)

@@ -12,6 +12,12 @@
 
 namespace webtest {
 
+QByteArray html_page(const char *title, const char *body)
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>"
+         + body + "</body></html>";
+}
+
 bool wait_for_load(QWebEnginePage *page, int timeout_ms)
 {
     QSignalSpy spy(page, &QWebEnginePage::loadFinished);

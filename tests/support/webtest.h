@@ -11,6 +11,10 @@ class QWebEnginePage;
 
 namespace webtest {
 
+// A whole small HTML page with `title` and `body`, as a loopback server or
+// setHtml serves it.
+QByteArray html_page(const char *title, const char *body = "");
+
 // Loads html (with the given base address) and waits for loadFinished.
 bool set_html(QWebEnginePage *page, const QString &html,
               const QUrl &base = QUrl(QStringLiteral("https://example.test/")),
