@@ -48,7 +48,7 @@ public:
     RecordSideBar *side_bar() const { return _side_bar; }
     VisitRecorder *visit_recorder() const { return _visits; }
     // Addresses of closed tabs, the latest last.
-    const QList<QUrl> &closed_tabs() const { return _closed_tabs.addresses(); }
+    QList<QUrl> closed_tabs() const { return _closed_tabs.addresses(); }
     // The same without the addresses of private tabs.
     QList<QUrl> closed_ordinary_tabs() const { return _closed_tabs.ordinary_addresses(); }
     // Replaces the stack (with addresses of ordinary tabs).

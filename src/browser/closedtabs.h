@@ -31,12 +31,11 @@ public:
     // Replaces the stack with addresses of ordinary tabs.
     void replace(const QList<QUrl> &addresses);
 
-    const QList<QUrl> &addresses() const { return _addresses; }
+    QList<QUrl> addresses() const;
     QList<QUrl> ordinary_addresses() const;
 
 private:
-    QList<QUrl> _addresses;
-    // Beside each entry of _addresses; an ordinary tab's has no profile.
+    // An ordinary tab's entry has no profile.
     QList<ClosedTab> _entries;
 };
 

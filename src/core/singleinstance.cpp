@@ -386,8 +386,7 @@ void SingleInstance::_take(QLocalSocket *socket, const QByteArray &message)
         _drop(socket);
         return;
     }
-    _connections.removeIf([socket](const Connection &c) { return c.socket == socket; });
-    disconnect(socket, nullptr, this, nullptr);
+    _forget(socket);
     _requests.append(*targets);
     emit requests_arrived();
     // The answer goes out once the targets are queued (and, in the window,
@@ -397,12 +396,17 @@ void SingleInstance::_take(QLocalSocket *socket, const QByteArray &message)
     QTimer::singleShot(CONNECTION_TIME_MS, socket, [socket] { socket->abort(); });
 }
 
+void SingleInstance::_forget(QLocalSocket *socket)
+{
+    _connections.removeIf([socket](const Connection &c) { return c.socket == socket; });
+    disconnect(socket, nullptr, this, nullptr);
+}
+
 void SingleInstance::_drop(QLocalSocket *socket)
 {
     if (!_connection(socket))
         return;
-    _connections.removeIf([socket](const Connection &c) { return c.socket == socket; });
-    disconnect(socket, nullptr, this, nullptr);
+    _forget(socket);
     socket->abort();
     socket->deleteLater();
 }

@@ -77,6 +77,9 @@ private:
     void _accept();
     void _read(QLocalSocket *socket);
     void _drop(QLocalSocket *socket);
+    // No longer an open connection of this process: no signal of it
+    // reaches this object again.
+    void _forget(QLocalSocket *socket);
     void _take(QLocalSocket *socket, const QByteArray &message);
     Connection *_connection(QLocalSocket *socket);
 
