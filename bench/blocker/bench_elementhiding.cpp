@@ -122,14 +122,29 @@ double load_ms(QWebEnginePage *page, const QUrl &url)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void BM_LoadWithElementHiding(benchmark::State &state)
+// Two pages of one profile that serves the bench's pages, one with the
+// list's hiding and one without, so each round weighs both alike.
+struct OnOffPages
 {
     QWebEngineProfile profile;
     PageScheme scheme;
-    profile.installUrlSchemeHandler("qzbench", &scheme);
-    TabPage off(&profile);
-    TabPage on(&profile);
-    auto *hiding = new ElementHiding(&on, bench_rules(), nullptr);
+    TabPage off{&profile};
+    TabPage on{&profile};
+    ElementHiding *hiding = nullptr;
+
+    OnOffPages()
+    {
+        profile.installUrlSchemeHandler("qzbench", &scheme);
+        hiding = new ElementHiding(&on, bench_rules(), nullptr);
+    }
+};
+
+void BM_LoadWithElementHiding(benchmark::State &state)
+{
+    OnOffPages pages;
+    TabPage &off = pages.off;
+    TabPage &on = pages.on;
+    ElementHiding *hiding = pages.hiding;
     on.set_console_hook([hiding](const QString &m) { return hiding->take_console_message(m); });
     // Warm both renderers up.
     load_ms(&off, QUrl(QStringLiteral("qzbench://news.example/warm")));
@@ -211,11 +226,10 @@ ThreadCost hostile_cost(QWebEnginePage *page, const QUrl &url)
 
 void BM_HostilePageGuiThread(benchmark::State &state)
 {
-    QWebEngineProfile profile;
-    PageScheme scheme;
-    profile.installUrlSchemeHandler("qzbench", &scheme);
-    TabPage off(&profile);
-    TabPage on(&profile);
+    OnOffPages pages;
+    TabPage &off = pages.off;
+    TabPage &on = pages.on;
+    ElementHiding *hiding = pages.hiding;
     // Shown, as a tab is: the engine slows the timers of a hidden page.
     QWebEngineView off_view;
     QWebEngineView on_view;
@@ -223,7 +237,6 @@ void BM_HostilePageGuiThread(benchmark::State &state)
     on_view.setPage(&on);
     off_view.show();
     on_view.show();
-    auto *hiding = new ElementHiding(&on, bench_rules(), nullptr);
     double messages = 0;
     on.set_console_hook([&messages, hiding](const QString &m) {
         const bool ours = hiding->take_console_message(m);
