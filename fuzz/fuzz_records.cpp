@@ -2,7 +2,8 @@
 // either read as a list of records, which the writer's layout turns into a
 // file that reads back as the same list, or moved aside and read as empty.
 // The accessors take whatever a record holds.
-#include "records/recordfiles.h"
+#include "core/fileproblems.h"
+#include "core/recordfiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,12 +28,14 @@ bool write(const QString &path, const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir folder;
+    static FileProblems problems;
+    static RecordFiles files(problems);
     const QString path = folder.filePath(QStringLiteral("history.json"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     if (!write(path, bytes))
         std::abort();
 
-    const RecordList records = load_record_file(path);
+    const RecordList records = files.load(path);
     if (!QFile::exists(path)) {
         // Set aside: the list reads as empty and the bytes are kept whole.
         QFile aside(path + QStringLiteral(".bad"));
@@ -54,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *line_end : {"\n", "\r\n"}) {
         if (!write(path, serialize_records(records, line_end)))
             std::abort();
-        const RecordList again = load_record_file(path);
+        const RecordList again = files.load(path);
         if (again != records || !QFile::exists(path))
             std::abort();
     }

@@ -9,6 +9,8 @@
 #include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/tabwidget.h"
+#include "profile/profilecontext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,33 +54,32 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: quorvel_screenshots <bundle folder> <output folder>\n");
         return 2;
     }
-    init_data_locations(QString::fromLocal8Bit(argv[1]));
+    const DataLocations locations = data_locations_from_environment(QString::fromLocal8Bit(argv[1]));
     const QString out = QString::fromLocal8Bit(argv[2]);
     prepare_process();
+    ProfileContext context(locations);
     QApplication app(argc, argv);
-    name_application();
+    name_application(locations);
 
     QString user_agent;
-    const NamedProfile named = create_named_profile(&app, &user_agent);
-    QWebEngineProfile *profile = named.profile;
+    QWebEngineProfile *profile = create_named_profile(&app, context, &user_agent);
     profile->setHttpUserAgent(user_agent);
 
-    const SettingsRead stored = load_settings();
+    const SettingsRead stored = load_settings(locations.SETTINGS_PATH);
     if (!stored.record || !is_complete_settings(*stored.record)) {
         std::fprintf(stderr, "quorvel_screenshots: no complete settings.json in %s\n",
-                     qPrintable(data_locations().DATA_DIR));
+                     qPrintable(locations.DATA_DIR));
         return 1;
     }
     const SettingsValues values = settings_values(*stored.record);
 
     bool ok = true;
     {
-        Browser window(values.search_engine, values.experience, values.disable_ai,
-                       values.block_promos, values.custom_url, profile, values.enable_history,
-                   named.downloads);
+        Browser window(context, values.search_engine, values.experience, values.disable_ai,
+                       values.block_promos, values.custom_url, profile, values.enable_history);
         window.resize(1100, 700);
         window.show();
-        auto *tab = qobject_cast<BrowserTab *>(window.tabs()->widget(0));
+        BrowserTab *tab = window.tabs()->tab_at(0);
         bool loaded = false;
         QObject::connect(tab, &QWebEngineView::loadFinished, &app,
                          [&loaded](bool) { loaded = true; });

@@ -15,8 +15,9 @@
 #include "browser/browsertab.h"
 #include "browser/sessionstore.h"
 #include "browser/tabwidget.h"
+#include "core/privatefiles.h"
 #include "core/singleinstance.h"
-#include "downloads/downloadmanager.h"
+#include "profile/profilecontext.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>
@@ -28,31 +29,32 @@ using namespace quorvel;
 int main(int argc, char *argv[])
 {
     // Keep in step with run_quorvel (src/app/startup.cpp).
-    init_data_locations(executable_dir(argv[0]));
+    const DataLocations locations = data_locations_from_environment(executable_dir(argv[0]));
+    make_private_folder(locations.DATA_DIR);
     prepare_process();
+    ProfileContext context(locations);
     QApplication app(argc, argv);
     const CommandLine command_line = read_command_line(argc, argv);
-    SingleInstance instance(data_locations().DATA_DIR);
+    SingleInstance instance(locations.DATA_DIR);
     if (hand_over_if_running(instance, command_line))
         return 1;
-    name_application();
+    name_application(locations);
 
     QString user_agent;
-    const NamedProfile named = create_named_profile(&app, &user_agent);
-    QWebEngineProfile *profile = named.profile;
+    QWebEngineProfile *profile = create_named_profile(&app, context, &user_agent);
 
-    const std::optional<Settings> settings = settings_for_start();
+    const std::optional<Settings> settings = settings_for_start(locations.SETTINGS_PATH);
     if (!settings)
         return 1;
     const SettingsValues values = settings_values(*settings);
 
-    apply_start_settings(profile, values, user_agent);
+    apply_start_settings(context, profile, values, user_agent);
 
-    const PreviousSession previous = read_previous_session(session_path());
-    Browser window(values.search_engine, values.experience, values.disable_ai,
+    const PreviousSession previous = read_previous_session(session_path(locations));
+    Browser window(context, values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history,
-                   named.downloads, wants_home_tab(previous, command_line));
-    SessionStore session(&window, session_path());
+                   wants_home_tab(previous, command_line));
+    SessionStore session(&window, session_path(locations));
     open_start_tabs(window, session, previous, command_line, instance);
     window.showMaximized();
 

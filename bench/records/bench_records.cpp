@@ -10,7 +10,9 @@
 #include "historyfixture.h"
 
 #include "core/datalocations.h"
-#include "records/recordfiles.h"
+#include "core/privatefiles.h"
+#include "core/recordfiles.h"
+#include "core/recordlist.h"
 #include "panels/recordfiltermodel.h"
 #include "panels/recordlistmodel.h"
 #include "panels/recordpanel.h"
@@ -18,6 +20,7 @@
 #include "records/recordstore.h"
 #include "records/recordwriter.h"
 #include "records/urlsuggestions.h"
+#include "profile/profilecontext.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,17 +42,21 @@ struct HistoryFolder
     // `through_store`: written as a save by the browser, which also keeps
     // the records in memory; otherwise only the file is there, as at a start.
     explicit HistoryFolder(int entries, bool through_store = true)
-        : records(benchfixture::history(entries))
+        : records(benchfixture::history(entries)),
+          context(data_locations_for(dir.path(), dir.path() + QStringLiteral("/Quorvel")))
     {
-        qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
-        init_data_locations(dir.path());
+        make_private_folder(context.locations().DATA_DIR);
         if (through_store)
-            _save_history(records);
+            _save_history(history(), records);
         else
-            save_record_file(data_locations().HISTORY_PATH, records);
+            context.record_files().save(context.locations().HISTORY_PATH, records);
     }
+    RecordStore &history() { return context.history(); }
+    void wait_written() { context.record_writer().wait_all(); }
+
     QTemporaryDir dir;
     RecordList records;
+    ProfileContext context;
 };
 
 // The heap in use, in MB: what the process holds, unlike its resident
@@ -62,11 +69,11 @@ double heap_mb()
 // The window's side bar in a splitter, shown, as the window holds it.
 struct SideBar
 {
-    SideBar()
+    explicit SideBar(HistoryFolder &folder) : folder(folder)
     {
         splitter.resize(1000, 700);
         splitter.addWidget(new QWidget);
-        bar = new RecordSideBar(&splitter);
+        bar = new RecordSideBar(folder.history(), folder.context.bookmarks(), &splitter);
         splitter.show();
         QApplication::processEvents();
     }
@@ -83,11 +90,12 @@ struct SideBar
         for (int turn = 0; panel()->rows()->rowCount() != rows; ++turn) {
             if (turn == 100)
                 return false;
-            RecordWriter::instance().wait_all();
+            folder.wait_written();
             QApplication::processEvents();
         }
         return true;
     }
+    HistoryFolder &folder;
     QSplitter splitter;
     RecordSideBar *bar = nullptr;
 };
@@ -102,33 +110,34 @@ QString visit_url(int visit)
 void BM_RecordVisit(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    RecordStore::history().index();
+    folder.history().index();
     int visit = 0;
     for (auto _ : state) {
         ++visit;
-        queue_history_entry(visit_url(visit), QStringLiteral("A page visited \u2013 %1").arg(visit));
+        queue_history_entry(folder.history(), visit_url(visit),
+                            QStringLiteral("A page visited \u2013 %1").arg(visit));
     }
-    RecordWriter::instance().wait_all();
+    folder.wait_written();
 }
 
 // Opening the history panel after visits made since it was last open.
 void BM_OpenHistoryPanel(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    SideBar side;
+    SideBar side(folder);
     side.toggle();
     side.toggle();
     int visit = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        queue_history_entry(visit_url(++visit), QStringLiteral("Visit"));
+        queue_history_entry(folder.history(), visit_url(++visit), QStringLiteral("Visit"));
         state.ResumeTiming();
         side.toggle();
         state.PauseTiming();
         side.toggle();
         state.ResumeTiming();
     }
-    RecordWriter::instance().wait_all();
+    folder.wait_written();
 }
 
 // The first opening after the start. The window has the file read and
@@ -139,9 +148,9 @@ void BM_OpenHistoryPanelFirst(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<HistoryFolder>(int(state.range(0)), false);
-        RecordStore::history().preload();
-        RecordWriter::instance().wait_all();
-        auto side = std::make_unique<SideBar>();
+        folder->history().preload();
+        folder->wait_written();
+        auto side = std::make_unique<SideBar>(*folder);
         state.ResumeTiming();
         side->toggle();
         state.PauseTiming();
@@ -163,7 +172,7 @@ void BM_OpenHistoryPanelCold(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<HistoryFolder>(int(state.range(0)));
-        auto side = std::make_unique<SideBar>();
+        auto side = std::make_unique<SideBar>(*folder);
         side->toggle();
         if (!side->show_rows(int(HistoryIndex(folder->records).newest_first().size())))
             state.SkipWithError("the history's rows never showed");
@@ -172,7 +181,7 @@ void BM_OpenHistoryPanelCold(benchmark::State &state)
         RecordList changed = folder->records;
         changed.push_back({{"url", "https://elsewhere.example/"}, {"title", "Elsewhere"}});
         const int rows = int(HistoryIndex(changed).newest_first().size());
-        save_record_file(data_locations().HISTORY_PATH, changed);
+        folder->context.record_files().save(folder->context.locations().HISTORY_PATH, changed);
         changed = RecordList();
         const double before = heap_mb();
         state.ResumeTiming();
@@ -180,11 +189,10 @@ void BM_OpenHistoryPanelCold(benchmark::State &state)
         if (!side->show_rows(rows))
             state.SkipWithError("the changed file's rows never showed");
         state.PauseTiming();
-        RecordWriter::instance().wait_all(); // what was replaced is freed there
+        folder->wait_written(); // what was replaced is freed there
         grown = std::max(grown, heap_mb() - before);
         side.reset();
         folder.reset();
-        RecordWriter::instance().wait_all();
         state.ResumeTiming();
     }
     state.counters["panel_MB"] = grown;
@@ -195,7 +203,7 @@ void BM_OpenHistoryPanelCold(benchmark::State &state)
 void BM_DeleteAddress(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    SideBar side;
+    SideBar side(folder);
     side.toggle();
     std::size_t next = 0;
     for (auto _ : state) {
@@ -203,14 +211,14 @@ void BM_DeleteAddress(benchmark::State &state)
         emit side.panel()->delete_requested(url);
         QApplication::processEvents();
     }
-    RecordWriter::instance().wait_all();
+    folder.wait_written();
 }
 
 // One search-box change, a new word each time, with the panel open.
 void BM_FilterPanel(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    SideBar side;
+    SideBar side(folder);
     side.toggle();
     const QString words[] = {QStringLiteral("cafe"), QStringLiteral("news linux"),
                              QStringLiteral("garden")};
@@ -226,14 +234,14 @@ void BM_Suggestions(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
     UrlSuggestions suggestions;
-    RecordStore &history = RecordStore::history();
+    RecordStore &history = folder.history();
     suggestions.use_history(history.index());
     const QString typed[] = {QStringLiteral("c"), QStringLiteral("ca"), QStringLiteral("caf"),
                              QStringLiteral("cafe"), QStringLiteral("cafe r")};
     int next = 0;
     for (auto _ : state) {
         suggestions.use_history(history.index());
-        suggestions.update_bookmarks(RecordStore::bookmarks().records());
+        suggestions.update_bookmarks(folder.context.bookmarks().records());
         benchmark::DoNotOptimize(suggestions.suggest(typed[next++ % 5], true));
     }
 }
@@ -243,7 +251,7 @@ void BM_Suggestions(benchmark::State &state)
 void BM_HistoryIndex(benchmark::State &state)
 {
     HistoryFolder folder(int(state.range(0)));
-    const RecordList &records = RecordStore::history().records();
+    const RecordList &records = folder.history().records();
     for (auto _ : state)
         benchmark::DoNotOptimize(HistoryIndex(records));
 }

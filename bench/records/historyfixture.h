@@ -3,7 +3,7 @@
 // to an address seen before, as real history does.
 #pragma once
 
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
 namespace benchfixture {
 

@@ -4,11 +4,14 @@
 #include "blocker/easylist.h"
 #include "browser/browser.h"
 #include "browser/sessionstore.h"
+#include "blocker/adblockinterceptor.h"
 #include "core/datalocations.h"
 #include "core/localfileguard.h"
+#include "core/privatefiles.h"
 #include "core/qtcompat.h"
 #include "core/singleinstance.h"
 #include "downloads/downloadmanager.h"
+#include "profile/profilecontext.h"
 #include "search/searchengines.h"
 #include "settings/settingsdialog.h"
 
@@ -34,12 +37,12 @@ QString clean_user_agent(const QString &agent, const QString &web_engine_version
                           + QLatin1Char(' '));
 }
 
-QString configure_profile(QWebEngineProfile *profile)
+QString configure_profile(QWebEngineProfile *profile, const DataLocations &locations)
 {
     const QString agent =
         clean_user_agent(profile->httpUserAgent(), running_web_engine_version());
-    profile->setPersistentStoragePath(data_locations().PROFILE_STORAGE_PATH);
-    profile->setCachePath(data_locations().PROFILE_CACHE_PATH);
+    profile->setPersistentStoragePath(locations.PROFILE_STORAGE_PATH);
+    profile->setCachePath(locations.PROFILE_CACHE_PATH);
     profile->setHttpCacheMaximumSize(52428800);
     return agent;
 }
@@ -62,9 +65,10 @@ std::optional<Settings> run_first_run_gate(const Settings &initial, const Dialog
     return dialog.get_settings();
 }
 
-std::optional<Settings> settings_for_start(const DialogRunner &runner)
+std::optional<Settings> settings_for_start(const QString &settings_path,
+                                           const DialogRunner &runner)
 {
-    const SettingsRead stored = load_settings();
+    const SettingsRead stored = load_settings(settings_path);
     if (!stored.set_aside_path.isEmpty()) {
         QMessageBox::warning(
             nullptr, QStringLiteral("Quorvel"),
@@ -83,10 +87,10 @@ std::optional<Settings> settings_for_start(const DialogRunner &runner)
         run_first_run_gate(mend ? *stored.record : Settings::object(), runner);
     // Unsaved, the choice still holds for this run; the user must hear why
     // the dialog will come back at the next start.
-    if (chosen && !save_settings(*chosen)) {
+    if (chosen && !save_settings(settings_path, *chosen)) {
         QMessageBox::warning(nullptr, QStringLiteral("Settings Not Saved"),
                              QStringLiteral("The settings could not be written to %1.")
-                                 .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
+                                 .arg(QDir::toNativeSeparators(settings_path)));
     }
     return chosen;
 }
@@ -136,23 +140,25 @@ void prepare_process(const QStringList &engine_switches)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-void name_application()
+void name_application(const DataLocations &locations)
 {
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setWindowIcon(QIcon(data_locations().APP_ICON_PATH));
+    QApplication::setWindowIcon(QIcon(locations.APP_ICON_PATH));
 }
 
-NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent)
+QWebEngineProfile *create_named_profile(QObject *owner, ProfileContext &context,
+                                        QString *cleaned_user_agent)
 {
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), owner);
-    *cleaned_user_agent = configure_profile(profile);
+    *cleaned_user_agent = configure_profile(profile, context.locations());
     auto *downloads = new DownloadManager(profile->downloadPath(), owner);
     downloads->handle_downloads_of(profile);
-    return {profile, downloads};
+    context.set_downloads(downloads);
+    return profile;
 }
 
-bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
-                          const QString &user_agent)
+bool apply_start_settings(ProfileContext &context, QWebEngineProfile *profile,
+                          const SettingsValues &values, const QString &user_agent)
 {
     profile->setPersistentCookiesPolicy(values.save_cookies
                                             ? QWebEngineProfile::ForcePersistentCookies
@@ -161,50 +167,58 @@ bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &valu
     bool list_unusable = false;
     // The ad blocker applies the local-file rule too; without it the
     // profile gets a guard that applies only that.
-    if (!prepare_adblock(values.enable_adblock, profile, EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS,
-                         &list_unusable))
+    AdBlockInterceptor *blocker = nullptr;
+    if (values.enable_adblock)
+        blocker = install_adblock(profile, context.locations().EASYLIST_PATH, &context.ad_allowlist(),
+                                  EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS, &list_unusable);
+    context.set_ad_blocker(blocker);
+    if (!blocker)
         guard_local_files(profile);
     return list_unusable;
 }
 
 int run_quorvel(int argc, char *argv[])
 {
-    const bool data_dir_ready = init_data_locations(executable_dir(argv[0]));
+    const DataLocations locations = data_locations_from_environment(executable_dir(argv[0]));
+    // At every start, so a folder an older version left open is mended too.
+    const bool data_dir_ready = make_private_folder(locations.DATA_DIR);
     if (const std::optional<int> answered = answer_usage_or_version(argc, argv))
         return *answered;
 
     prepare_process(engine_switches_of(argc, argv));
+    // Made before the application object and gone after it: see
+    // ProfileContext.
+    ProfileContext context(locations);
     QApplication app(argc, argv);
     // Before the web profile and the filter list: a second start only
     // hands its addresses to the running program.
     const CommandLine command_line = read_command_line(argc, argv);
-    SingleInstance instance(data_locations().DATA_DIR);
+    SingleInstance instance(locations.DATA_DIR);
     if (const std::optional<int> handed = hand_over_if_running(instance, command_line))
         return *handed;
-    name_application();
+    name_application(locations);
     if (!data_dir_ready) {
         QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
                              QStringLiteral("Quorvel could not create its data folder %1. "
                                             "Settings, history and bookmarks cannot be saved.")
-                                 .arg(data_locations().DATA_DIR));
+                                 .arg(locations.DATA_DIR));
     }
 
     QString user_agent;
-    const NamedProfile named = create_named_profile(&app, &user_agent);
-    QWebEngineProfile *profile = named.profile;
+    QWebEngineProfile *profile = create_named_profile(&app, context, &user_agent);
 
-    const std::optional<Settings> settings = settings_for_start();
+    const std::optional<Settings> settings = settings_for_start(locations.SETTINGS_PATH);
     if (!settings)
         return 0;
     const SettingsValues values = settings_values(*settings);
 
-    const bool filter_list_unusable = apply_start_settings(profile, values, user_agent);
+    const bool filter_list_unusable = apply_start_settings(context, profile, values, user_agent);
 
-    const PreviousSession previous = read_previous_session(session_path());
-    Browser window(values.search_engine, values.experience, values.disable_ai,
+    const PreviousSession previous = read_previous_session(session_path(locations));
+    Browser window(context, values.search_engine, values.experience, values.disable_ai,
                    values.block_promos, values.custom_url, profile, values.enable_history,
-                   named.downloads, wants_home_tab(previous, command_line));
-    SessionStore session(&window, session_path());
+                   wants_home_tab(previous, command_line));
+    SessionStore session(&window, session_path(locations));
     open_start_tabs(window, session, previous, command_line, instance);
     window.showMaximized();
     if (filter_list_unusable)

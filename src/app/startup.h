@@ -17,7 +17,8 @@ class QWidget;
 
 namespace quorvel {
 
-class DownloadManager;
+class ProfileContext;
+struct DataLocations;
 
 inline constexpr const char *CHROMIUM_FLAGS =
     "--disable-background-networking --disable-default-apps --disable-extensions "
@@ -36,9 +37,10 @@ QByteArray chromium_flags(const QByteArray &users_flags, const QStringList &pass
 // The agent without "QtWebEngine/<version> " (every occurrence).
 QString clean_user_agent(const QString &agent, const QString &web_engine_version);
 
-// Storage, cache and cache size of the named profile; returns the cleaned
-// user agent, which is set later, once the settings are known.
-QString configure_profile(QWebEngineProfile *profile);
+// Storage and cache (in the data folder of `locations`) and cache size of
+// the named profile; returns the cleaned user agent, which is set later,
+// once the settings are known.
+QString configure_profile(QWebEngineProfile *profile, const DataLocations &locations);
 
 // Whether the main window can be built from a complete record: its engine
 // key names a catalogue entry, or is the custom marker with a valid custom
@@ -52,10 +54,12 @@ using DialogRunner = std::function<int(QWidget *dialog)>;
 std::optional<Settings> run_first_run_gate(const Settings &initial,
                                            const DialogRunner &runner = {});
 
-// The record start-up goes on with: the stored one when it is complete and
-// usable, otherwise the one the first-run dialog returns (already saved).
-// Nothing when the user closed the dialog.
-std::optional<Settings> settings_for_start(const DialogRunner &runner = {});
+// The record start-up goes on with: the stored one (the file at
+// `settings_path`) when it is complete and usable, otherwise the one the
+// first-run dialog returns (already saved there). Nothing when the user
+// closed the dialog.
+std::optional<Settings> settings_for_start(const QString &settings_path,
+                                           const DialogRunner &runner = {});
 
 // The web engine prints its context (GL type, init parameters, ...) at
 // every start; the terminal stays quiet unless the user's logging rules
@@ -66,24 +70,22 @@ void quiet_engine_context_dump();
 // engine's flags (with the user's and `engine_switches` of the command
 // line), the engine's diagnostics and the shared GL contexts it needs.
 void prepare_process(const QStringList &engine_switches = {});
-// The application's name and icon.
-void name_application();
-// The named profile, configured, with the manager of its downloads beside
-// it (both owned by `owner`); `cleaned_user_agent` receives the agent to
-// set once settings are known.
-struct NamedProfile
-{
-    QWebEngineProfile *profile = nullptr;
-    DownloadManager *downloads = nullptr;
-};
-NamedProfile create_named_profile(QObject *owner, QString *cleaned_user_agent);
+// The application's name and icon (from the bundle of `locations`).
+void name_application(const DataLocations &locations);
+// The named profile, configured for `context`'s data folder, with the
+// manager of its downloads beside it (both owned by `owner`; the manager
+// goes to `context`); `cleaned_user_agent` receives the agent to set once
+// settings are known.
+QWebEngineProfile *create_named_profile(QObject *owner, ProfileContext &context,
+                                        QString *cleaned_user_agent);
 
 // What the settings change in the named profile: the cookie policy, the
-// cleaned user agent and its request interceptor: the request blocker when
-// the ad blocker is on and usable, otherwise the local-file guard.
-// Returns whether the window must say that the filter list was unusable.
-bool apply_start_settings(QWebEngineProfile *profile, const SettingsValues &values,
-                          const QString &user_agent);
+// cleaned user agent and its request interceptor: the request blocker
+// (which goes to `context`) when the ad blocker is on and usable,
+// otherwise the local-file guard. Returns whether the window must say that
+// the filter list was unusable.
+bool apply_start_settings(ProfileContext &context, QWebEngineProfile *profile,
+                          const SettingsValues &values, const QString &user_agent);
 
 int run_quorvel(int argc, char *argv[]);
 

@@ -4,28 +4,19 @@
 #include "blocker/requesttypename.h"
 #include "core/localfiles.h"
 
-#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
 
 namespace quorvel {
 
 AdBlockInterceptor::AdBlockInterceptor(std::unique_ptr<adblock::Engine> engine, QObject *parent,
-                                       const QString &allowlist_path)
-    : QWebEngineUrlRequestInterceptor(parent), _engine(std::move(engine)),
-      _allowlist(allowlist_path)
+                                       const SiteAllowlist *allowlist)
+    : QWebEngineUrlRequestInterceptor(parent), _engine(std::move(engine)), _allowlist(allowlist)
 {
     if (_engine)
         _hiding = std::make_unique<EngineHidingRules>(*_engine);
 }
 
 AdBlockInterceptor::~AdBlockInterceptor() = default;
-
-AdBlockInterceptor *AdBlockInterceptor::of(const QWebEngineProfile *profile)
-{
-    if (!profile || profile->isOffTheRecord())
-        return nullptr;
-    return profile->findChild<AdBlockInterceptor *>(QString(), Qt::FindDirectChildrenOnly);
-}
 
 void AdBlockInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
@@ -39,7 +30,7 @@ void AdBlockInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
     if (!_engine)
         return;
     const QUrl first_party = info.firstPartyUrl();
-    if (!_allowlist.empty() && _allowlist.contains(first_party.host()))
+    if (_allowlist && !_allowlist->empty() && _allowlist->contains(first_party.host()))
         return;
     const QByteArray url = info.requestUrl().toString().toUtf8();
     const QByteArray source = first_party.toString().toUtf8();

@@ -14,8 +14,6 @@
 
 #include <memory>
 
-class QWebEngineProfile;
-
 namespace quorvel {
 
 class HidingRules;
@@ -24,27 +22,23 @@ class AdBlockInterceptor final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
 public:
-    // `allowlist_path` empty: no site is allowed and none can be.
+    // `allowlist` (the profile's, which outlives the interceptor) null: no
+    // site is allowed ads.
     explicit AdBlockInterceptor(std::unique_ptr<adblock::Engine> engine,
-                                QObject *parent = nullptr, const QString &allowlist_path = {});
+                                QObject *parent = nullptr, const SiteAllowlist *allowlist = nullptr);
     ~AdBlockInterceptor() override;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
-    SiteAllowlist &allowlist() { return _allowlist; }
+    const SiteAllowlist *allowlist() const { return _allowlist; }
     // What element hiding asks (the engine's hiding rules); null only
     // without an engine.
     const HidingRules *hiding_rules() const { return _hiding.get(); }
 
-    // The blocker install_adblock gave `profile` (its child), or null: the
-    // profile's tabs find it here rather than through every constructor
-    // between start-up and the tab.
-    static AdBlockInterceptor *of(const QWebEngineProfile *profile);
-
 private:
     const std::unique_ptr<const adblock::Engine> _engine;
     std::unique_ptr<const HidingRules> _hiding;
-    SiteAllowlist _allowlist;
+    const SiteAllowlist *const _allowlist;
 };
 
 } // namespace quorvel

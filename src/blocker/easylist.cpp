@@ -1,7 +1,6 @@
 #include "blocker/easylist.h"
 
 #include "blocker/adblockinterceptor.h"
-#include "core/datalocations.h"
 #include "core/userfiles.h"
 
 #include <QDateTime>
@@ -26,9 +25,9 @@ const QUrl EASYLIST_URL(QStringLiteral("https://easylist.to/easylist/easylist.tx
 
 namespace {
 
-bool cache_is_fresh()
+bool cache_is_fresh(const QString &cache_path)
 {
-    const QFileInfo cache(data_locations().EASYLIST_PATH);
+    const QFileInfo cache(cache_path);
     if (!cache.exists())
         return false;
     // A modification time in the future gives a negative age: still fresh.
@@ -154,23 +153,24 @@ bool looks_like_fetched_list(const QByteArray &body)
         && !has_nul(body.constData(), std::size_t(body.size()));
 }
 
-void _download_easylist(const QUrl &list_url, int timeout_ms)
+void _download_easylist(const QString &cache_path, const QUrl &list_url, int timeout_ms)
 {
-    if (cache_is_fresh())
+    if (cache_is_fresh(cache_path))
         return;
     const std::optional<QByteArray> body = fetch(list_url, timeout_ms);
     if (!body || !looks_like_fetched_list(*body))
         return;
     // Replaced only now that the whole body is here, through a temporary
     // file, so a broken transfer or a failed write keeps the old list.
-    write_file_atomically(data_locations().EASYLIST_PATH, *body);
+    write_file_atomically(cache_path, *body);
 }
 
-std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url, int timeout_ms,
+std::unique_ptr<adblock::Engine> _load_adblock_engine(const QString &cache_path,
+                                                      const QUrl &list_url, int timeout_ms,
                                                       bool *list_unusable)
 {
-    _download_easylist(list_url, timeout_ms);
-    const QFileInfo cache(data_locations().EASYLIST_PATH);
+    _download_easylist(cache_path, list_url, timeout_ms);
+    const QFileInfo cache(cache_path);
     if (!cache.exists())
         return nullptr;
     const auto unusable = [list_unusable] {
@@ -191,23 +191,26 @@ std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url, int 
     return std::make_unique<adblock::Engine>(std::move(filters));
 }
 
-bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url, int timeout_ms,
-                     bool *list_unusable)
+AdBlockInterceptor *install_adblock(QWebEngineProfile *profile, const QString &cache_path,
+                                    const SiteAllowlist *allowlist, const QUrl &list_url,
+                                    int timeout_ms, bool *list_unusable)
 {
-    std::unique_ptr<adblock::Engine> engine = _load_adblock_engine(list_url, timeout_ms, list_unusable);
+    std::unique_ptr<adblock::Engine> engine =
+        _load_adblock_engine(cache_path, list_url, timeout_ms, list_unusable);
     if (!engine)
-        return false;
-    profile->setUrlRequestInterceptor(new AdBlockInterceptor(
-        std::move(engine), profile, data_locations().ADBLOCK_ALLOWLIST_PATH));
-    return true;
+        return nullptr;
+    auto *blocker = new AdBlockInterceptor(std::move(engine), profile, allowlist);
+    profile->setUrlRequestInterceptor(blocker);
+    return blocker;
 }
 
-bool prepare_adblock(bool enabled, QWebEngineProfile *profile, const QUrl &list_url,
-                     int timeout_ms, bool *list_unusable)
+AdBlockInterceptor *prepare_adblock(bool enabled, QWebEngineProfile *profile,
+                                    const QString &cache_path, const SiteAllowlist *allowlist,
+                                    const QUrl &list_url, int timeout_ms, bool *list_unusable)
 {
     if (!enabled)
-        return false;
-    return install_adblock(profile, list_url, timeout_ms, list_unusable);
+        return nullptr;
+    return install_adblock(profile, cache_path, allowlist, list_url, timeout_ms, list_unusable);
 }
 
 } // namespace quorvel

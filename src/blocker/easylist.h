@@ -15,6 +15,9 @@ class QWebEngineProfile;
 
 namespace quorvel {
 
+class AdBlockInterceptor;
+class SiteAllowlist;
+
 extern const QUrl EASYLIST_URL;
 
 // A cache younger than this is used without any network access.
@@ -36,30 +39,39 @@ inline constexpr const char *FILTER_LIST_UNUSABLE_NOTICE =
 // page sent with status 200 is not, and must not replace the cache.
 bool looks_like_fetched_list(const QByteArray &body);
 
-// Refreshes EASYLIST_PATH when it is missing or stale. Failures are silent:
+// Refreshes the cache at `cache_path` (EASYLIST_PATH) when it is missing or
+// stale. Failures are silent:
 // the old cache (if any) stays as it was, with its old modification time.
 // A body that is no filter list, or larger than EASYLIST_MAX_BYTES, is a
 // failure.
-void _download_easylist(const QUrl &list_url = EASYLIST_URL,
+void _download_easylist(const QString &cache_path, const QUrl &list_url = EASYLIST_URL,
                         int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS);
 
 // Refreshes the cache, then builds an engine from it; none when there is no
 // cache to build from, or when the cache is no list (no ordinary file,
 // larger than EASYLIST_MAX_BYTES, binary, or a web page), which sets
 // `*list_unusable` when given: filtering with it would block at random.
-std::unique_ptr<adblock::Engine> _load_adblock_engine(const QUrl &list_url = EASYLIST_URL,
+std::unique_ptr<adblock::Engine> _load_adblock_engine(const QString &cache_path,
+                                                      const QUrl &list_url = EASYLIST_URL,
                                                       int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS,
                                                       bool *list_unusable = nullptr);
 
 // Builds the engine and, when there is one, installs a request blocker that
-// the profile owns. Returns whether a blocker was installed.
-bool install_adblock(QWebEngineProfile *profile, const QUrl &list_url = EASYLIST_URL,
-                     int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS, bool *list_unusable = nullptr);
+// the profile owns, sparing the sites of `allowlist` (which must outlive
+// the profile). Returns that blocker, or null when none was installed.
+AdBlockInterceptor *install_adblock(QWebEngineProfile *profile, const QString &cache_path,
+                                    const SiteAllowlist *allowlist = nullptr,
+                                    const QUrl &list_url = EASYLIST_URL,
+                                    int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS,
+                                    bool *list_unusable = nullptr);
 
 // The start-up step: with the blocker switched off nothing at all happens
 // (no fetch, no file access); otherwise install_adblock.
-bool prepare_adblock(bool enabled, QWebEngineProfile *profile,
-                     const QUrl &list_url = EASYLIST_URL,
-                     int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS, bool *list_unusable = nullptr);
+AdBlockInterceptor *prepare_adblock(bool enabled, QWebEngineProfile *profile,
+                                    const QString &cache_path,
+                                    const SiteAllowlist *allowlist = nullptr,
+                                    const QUrl &list_url = EASYLIST_URL,
+                                    int timeout_ms = EASYLIST_FETCH_TIMEOUT_MS,
+                                    bool *list_unusable = nullptr);
 
 } // namespace quorvel

@@ -1,13 +1,13 @@
 #include "blocker/siteallowlist.h"
 
-#include "records/recordfiles.h"
+#include "core/recordfiles.h"
 
 #include <algorithm>
 
 namespace quorvel {
 
-SiteAllowlist::SiteAllowlist(QString path)
-    : _path(std::move(path)), _entries(load_record_file(_path))
+SiteAllowlist::SiteAllowlist(QString path, RecordFiles &files)
+    : _path(std::move(path)), _files(files), _entries(files.load(_path))
 {
     for (const auto &entry : _entries) {
         if (entry.is_string())
@@ -31,7 +31,7 @@ bool SiteAllowlist::set_allowed(const QString &host, bool allowed)
                                      }),
                       entries.end());
     }
-    if (!save_record_file(_path, entries))
+    if (!_files.save(_path, entries))
         return false;
     _entries = std::move(entries);
     if (allowed)

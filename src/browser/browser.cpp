@@ -16,7 +16,7 @@
 #include "core/localfileguard.h"
 #include "downloads/downloadmanager.h"
 #include "panels/recordsidebar.h"
-#include "records/recordstore.h"
+#include "profile/profilecontext.h"
 
 #include <QAction>
 #include <QEvent>
@@ -33,10 +33,10 @@
 
 namespace quorvel {
 
-Browser::Browser(const QString &search_engine, const QString &experience, bool disable_ai,
-                 bool block_promos, const QString &custom_url, QWebEngineProfile *profile,
-                 bool enable_history, DownloadManager *downloads, bool open_home_tab)
-    : _downloads(downloads)
+Browser::Browser(ProfileContext &context, const QString &search_engine, const QString &experience,
+                 bool disable_ai, bool block_promos, const QString &custom_url,
+                 QWebEngineProfile *profile, bool enable_history, bool open_home_tab)
+    : _context(context)
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     resize(1200, 800);
@@ -46,8 +46,8 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
     this->enable_history = enable_history;
     // A long history is read away from the window while it starts.
     if (enable_history)
-        RecordStore::history().preload();
-    _search = window_search(search_engine, custom_url, disable_ai, experience);
+        _context.history().preload();
+    _search = window_search(search_engine, custom_url, disable_ai, experience, _context.logo());
 
     _tabs = new TabWidget([this](BrowserTab *opener) { return _add_tab_for_opener(opener); });
     _background_tabs = std::make_unique<BackgroundTabs>(_tabs);
@@ -60,16 +60,20 @@ Browser::Browser(const QString &search_engine, const QString &experience, bool d
 
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(_tabs);
-    _side_bar = new RecordSideBar(splitter);
+    _side_bar = new RecordSideBar(_context.history(), _context.bookmarks(), splitter);
     connect(_side_bar, &RecordSideBar::open_requested, this, &Browser::_open_address);
-    connect(_side_bar, &RecordSideBar::problem_noticed, this,
-            [this](const QString &message) { statusBar()->showMessage(message, 10000); });
+    // Heard once the operation that met the trouble has finished, so its
+    // own message ("Bookmarked: …") does not replace this one, and long
+    // enough to read where the old file went.
+    connect(&_context.file_problems(), &FileProblems::problem, this, [this](const QString &message) {
+        QTimer::singleShot(0, this, [this, message] { statusBar()->showMessage(message, 10000); });
+    });
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
-    _visits = new VisitRecorder(this);
+    _visits = new VisitRecorder(_context.history(), this);
     if (enable_history)
         _visits->follow(_tabs);
-    _commands = new TabCommands(this, [this] { return current_view(); });
+    _commands = new TabCommands(this, [this] { return current_view(); }, _context.bookmarks());
     connect(_tabs, &TabWidget::tab_added, _commands, &TabCommands::watch);
     // The menu's commands act on the current tab, which the menu's is.
     connect(_tabs, &TabWidget::bookmark_requested, _commands, &TabCommands::_bookmark_current_tab);
@@ -133,7 +137,7 @@ void Browser::_build_commands()
         {"\u29D6", "Search History (Ctrl+H)", {"Ctrl+H"},
          [this] { _side_bar->_toggle_history_panel(); }, nullptr, enable_history},
         {"\u2606", "Bookmarks (Ctrl+B)", {"Ctrl+B"}, [this] { _side_bar->_toggle_bookmarks_panel(); }},
-        {"\u2699", "Settings", {}, [this] { _open_settings(this); }},
+        {"\u2699", "Settings", {}, [this] { _open_settings(this, _context); }},
         {nullptr, nullptr, {"Ctrl+W"}, [this] { _close_current_tab(); }},
         {nullptr, nullptr, {"Ctrl+L"}, [this] { _url_bar->setFocus(); }},
         {nullptr, nullptr, {"F11"}, [this] { _toggle_fullscreen(); }},
@@ -167,7 +171,7 @@ void Browser::_build_commands()
     _url_bar->setPlaceholderText(QString::fromUtf8("Enter URL\u2026"));
     connect(_url_bar, &QLineEdit::returnPressed, this, &Browser::navigate_to_url);
     // With history switched off the history file is not read at all.
-    new UrlSuggestionPopup(_url_bar, [this] {
+    new UrlSuggestionPopup(_url_bar, _context.history(), _context.bookmarks(), [this] {
         const BrowserTab *tab = current_view();
         return enable_history && tab && !tab->_is_private;
     });
@@ -186,7 +190,7 @@ void Browser::_step_tab(int step)
 
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 {
-    auto *tab = new BrowserTab(_tab_settings(), profile, _downloads, this);
+    auto *tab = new BrowserTab(_tab_settings(), profile, &_context, this);
     // Adopted before the first load: the view reports the address it is
     // pointed at while it is pointed there, and that is a visit too.
     _tabs->adopt(tab);
@@ -211,14 +215,14 @@ QWebEngineProfile *Browser::_new_private_profile()
     // the tab's page.
     auto *private_profile = new QWebEngineProfile(this);
     guard_local_files(private_profile);
-    if (_downloads)
-        _downloads->handle_downloads_of(private_profile);
+    if (DownloadManager *downloads = _context.downloads())
+        downloads->handle_downloads_of(private_profile);
     return private_profile;
 }
 
 BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const QUrl &url)
 {
-    auto *tab = new BrowserTab(_tab_settings(), private_profile, _downloads, this);
+    auto *tab = new BrowserTab(_tab_settings(), private_profile, &_context, this);
     tab->_is_private = true;
     if (!url.isEmpty())
         tab->setUrl(url);

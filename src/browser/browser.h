@@ -22,8 +22,8 @@ namespace quorvel {
 
 class BackgroundTabs;
 class BrowserTab;
-class DownloadManager;
 class FindBar;
+class ProfileContext;
 class RecordSideBar;
 class TabCommands;
 class TabWidget;
@@ -34,12 +34,14 @@ class Browser final : public QMainWindow
 {
     Q_OBJECT
 public:
-    // `custom_url` null means none. Without `open_home_tab` the window
-    // starts with no tab; the caller adds them.
-    Browser(const QString &search_engine, const QString &experience, bool disable_ai = false,
-            bool block_promos = false, const QString &custom_url = QString(),
-            QWebEngineProfile *profile = nullptr, bool enable_history = false,
-            DownloadManager *downloads = nullptr, bool open_home_tab = true);
+    // The window of `context`'s profile (which outlives it); `profile` is
+    // its named web profile (null: the default one). `custom_url` null
+    // means none. Without `open_home_tab` the window starts with no tab;
+    // the caller adds them.
+    Browser(ProfileContext &context, const QString &search_engine, const QString &experience,
+            bool disable_ai = false, bool block_promos = false,
+            const QString &custom_url = QString(), QWebEngineProfile *profile = nullptr,
+            bool enable_history = false, bool open_home_tab = true);
     ~Browser() override;
 
     TabWidget *tabs() const { return _tabs; }
@@ -108,8 +110,8 @@ private:
     bool block_promos = false;
     QWebEngineProfile *profile = nullptr;
     bool enable_history = false;
+    ProfileContext &_context;
     WindowSearch _search;
-    DownloadManager *const _downloads;
 
     TabWidget *_tabs = nullptr;
     QLineEdit *_url_bar = nullptr;

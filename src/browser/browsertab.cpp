@@ -8,7 +8,7 @@
 #include "browser/tabdialogs.h"
 #include "browser/tabpage.h"
 #include "downloads/imagesaving.h"
-#include "records/recordfiles.h"
+#include "profile/profilecontext.h"
 #include "search/scriptpolicy.h"
 
 #include <QContextMenuEvent>
@@ -21,17 +21,19 @@
 namespace quorvel {
 
 BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
-                       DownloadManager *downloads, QWidget *parent)
-    : QWebEngineView(parent), _settings(settings), _downloads(downloads)
+                       ProfileContext *context, QWidget *parent)
+    : QWebEngineView(parent), _settings(settings), _context(context),
+      _downloads(context ? context->downloads() : nullptr)
 {
     if (profile) {
         auto *tab_page = new TabPage(profile, this);
         setPage(tab_page);
         _dialogs = new TabDialogs(this, tab_page);
         tab_page->set_dialogs(_dialogs);
-        _blocker = AdBlockInterceptor::of(profile);
+        if (context && !profile->isOffTheRecord())
+            _blocker = context->ad_blocker();
         if (_blocker && _blocker->hiding_rules()) {
-            auto *hiding = new ElementHiding(tab_page, *_blocker->hiding_rules(), &_blocker->allowlist());
+            auto *hiding = new ElementHiding(tab_page, *_blocker->hiding_rules(), _blocker->allowlist());
             tab_page->set_console_hook(
                 [hiding](const QString &message) { return hiding->take_console_message(message); });
         }
@@ -188,11 +190,12 @@ QMenu *BrowserTab::_build_context_menu()
             request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage;
     }
     wanted.page_url = url().toString();
-    wanted.bookmarks = _load_bookmarks();
+    if (_context)
+        wanted.bookmarks = _load_bookmarks(_context->bookmarks());
     wanted.has_devtools = _devtools != nullptr;
     if (_blocker) {
         wanted.adblock_host = url().host();
-        wanted.ads_allowed = _blocker->allowlist().contains(wanted.adblock_host);
+        wanted.ads_allowed = _context->ad_allowlist().contains(wanted.adblock_host);
     }
 
     const PageMenuEntries entries = add_page_menu_entries(menu, wanted);
@@ -220,8 +223,8 @@ void BrowserTab::_set_ads_allowed(bool allowed)
         return;
     // The choice holds from the page's next load on; reloading now shows
     // the page as the user asked for it. A choice that could not be saved
-    // changes nothing, and the record-file events have told the user.
-    if (_blocker->allowlist().set_allowed(url().host(), allowed))
+    // changes nothing, and the profile's file problems have told the user.
+    if (_context->ad_allowlist().set_allowed(url().host(), allowed))
         reload();
 }
 

@@ -24,6 +24,7 @@ namespace quorvel {
 class AdBlockInterceptor;
 class DownloadManager;
 class PdfPrintQueue;
+class ProfileContext;
 class TabDialogs;
 
 class BrowserTab final : public QWebEngineView
@@ -34,11 +35,13 @@ public:
     // engine wants it at once, so this is a call, not a signal.
     using NewWindowHandler = std::function<BrowserTab *(BrowserTab *opener)>;
 
-    // `profile` null means the default profile; `downloads` is where "Save
-    // Image As" hands the chosen path (none: the image goes to the
-    // profile's download folder).
+    // `profile` null means the default profile. From `context` (which
+    // outlives the tab; none: a bare tab) come the bookmarks its menu
+    // looks up, the downloads "Save Image As" hands the chosen path to
+    // (none: the image goes to the profile's download folder) and, for an
+    // ordinary tab, the ad blocker and its sites allowed ads.
     explicit BrowserTab(const TabSettings &settings, QWebEngineProfile *profile = nullptr,
-                        DownloadManager *downloads = nullptr, QWidget *parent = nullptr);
+                        ProfileContext *context = nullptr, QWidget *parent = nullptr);
     ~BrowserTab() override;
 
     bool _is_private = false;
@@ -93,6 +96,7 @@ private:
     void _on_render_process_terminated(QWebEnginePage::RenderProcessTerminationStatus status);
 
     const TabSettings _settings;
+    ProfileContext *const _context;
     DownloadManager *const _downloads;
     // The profile's ad blocker; none for a private tab or with the blocker
     // off.

@@ -1,6 +1,6 @@
 #include "browser/opensettings.h"
 
-#include "core/datalocations.h"
+#include "profile/profilecontext.h"
 #include "settings/settingsdialog.h"
 #include "settings/settingsfile.h"
 
@@ -11,10 +11,10 @@
 
 namespace quorvel {
 
-void _open_settings(QMainWindow *window)
+void _open_settings(QMainWindow *window, ProfileContext &profile)
 {
     // The form shows what the file holds now, not what the window started with.
-    const SettingsRead stored = load_settings();
+    const SettingsRead stored = load_settings(profile.locations().SETTINGS_PATH);
     if (!stored.set_aside_path.isEmpty())
         window->statusBar()->showMessage(
             QStringLiteral("The settings file could not be read. It was kept as %1.")
@@ -23,13 +23,13 @@ void _open_settings(QMainWindow *window)
     const Settings current =
         stored.record && !stored.record->empty() ? *stored.record : Settings::object();
 
-    SettingsDialog dialog(current, window, /*first_run=*/false);
+    SettingsDialog dialog(current, window, /*first_run=*/false, &profile.profile_reset());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!save_settings(dialog.get_settings())) {
+    if (!save_settings(profile.locations().SETTINGS_PATH, dialog.get_settings())) {
         QMessageBox::warning(window, QStringLiteral("Settings Not Saved"),
                              QStringLiteral("The settings could not be written to %1.")
-                                 .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
+                                 .arg(QDir::toNativeSeparators(profile.locations().SETTINGS_PATH)));
         return;
     }
     QMessageBox box(window);

@@ -7,8 +7,11 @@ class QMainWindow;
 
 namespace quorvel {
 
+class ProfileContext;
+
 // `window` parents the form and its message boxes and shows, in its status
-// bar, that a damaged settings file was set aside.
-void _open_settings(QMainWindow *window);
+// bar, that a damaged settings file was set aside. The form's "Reset
+// Profile" resets `profile`.
+void _open_settings(QMainWindow *window, ProfileContext &profile);
 
 } // namespace quorvel

@@ -7,7 +7,7 @@
 // its own.
 #pragma once
 
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
 #include <QString>
 #include <QUrl>

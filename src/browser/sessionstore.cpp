@@ -21,9 +21,9 @@ constexpr qint64 MAX_SESSION_FILE_BYTES = 16 * 1024 * 1024;
 
 } // namespace
 
-QString session_path()
+QString session_path(const DataLocations &locations)
 {
-    return QDir(data_locations().DATA_DIR).filePath(QStringLiteral("session.json"));
+    return QDir(locations.DATA_DIR).filePath(QStringLiteral("session.json"));
 }
 
 PreviousSession read_previous_session(const QString &path)

@@ -6,6 +6,8 @@
 // tabs are never written.
 #pragma once
 
+#include "core/datalocations.h"
+
 #include "core/sessionrecord.h"
 
 #include <QObject>
@@ -25,8 +27,8 @@ struct PreviousSession
     bool crash_loop() const { return record && !record->settled; }
 };
 
-// The session file in the current data folder.
-QString session_path();
+// The session file in the data folder of `locations`.
+QString session_path(const DataLocations &locations);
 // Reads (and, when damaged, sets aside) the file at `path`.
 PreviousSession read_previous_session(const QString &path);
 

@@ -4,7 +4,8 @@
 #include "browser/addressinput.h"
 #include "browser/printcommand.h"
 #include "browser/zoom.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
+#include "records/recordstore.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -12,8 +13,8 @@
 
 namespace quorvel {
 
-TabCommands::TabCommands(QMainWindow *window, CurrentTab current_tab)
-    : QObject(window), _window(window), _current_tab(std::move(current_tab)),
+TabCommands::TabCommands(QMainWindow *window, CurrentTab current_tab, RecordStore &bookmarks)
+    : QObject(window), _window(window), _current_tab(std::move(current_tab)), _bookmarks(bookmarks),
       _printing(new PrintCommand(window))
 {
 }
@@ -69,7 +70,7 @@ void TabCommands::_bookmark_current_tab()
     const QString title = tab->title();
     if (is_placeholder_address(url))
         return;
-    if (_add_bookmark(url, title))
+    if (_add_bookmark(_bookmarks, url, title))
         _report(QStringLiteral("Bookmarked: ") + title);
 }
 
@@ -77,11 +78,11 @@ void TabCommands::_unbookmark_current_tab()
 {
     const QString url = _current_tab()->url().toString();
     RecordList kept;
-    for (auto &bookmark : _load_bookmarks()) {
+    for (auto &bookmark : _load_bookmarks(_bookmarks)) {
         if (!record_has_url(bookmark, url))
             kept.push_back(std::move(bookmark));
     }
-    if (_save_bookmarks(kept))
+    if (_save_bookmarks(_bookmarks, kept))
         _report(QStringLiteral("Bookmark removed"));
 }
 

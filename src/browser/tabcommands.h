@@ -14,6 +14,7 @@ namespace quorvel {
 
 class BrowserTab;
 class PrintCommand;
+class RecordStore;
 
 class TabCommands final : public QObject
 {
@@ -21,8 +22,9 @@ class TabCommands final : public QObject
 public:
     using CurrentTab = std::function<BrowserTab *()>;
 
-    // A child of `window`, whose status bar it uses.
-    TabCommands(QMainWindow *window, CurrentTab current_tab);
+    // A child of `window`, whose status bar it uses; bookmarks go to
+    // `bookmarks`, which outlives it.
+    TabCommands(QMainWindow *window, CurrentTab current_tab, RecordStore &bookmarks);
 
     // The toolbar entry that shows the zoom factor; set once, when built.
     void set_zoom_label(QAction *label) { _zoom_label = label; }
@@ -48,6 +50,7 @@ private:
 
     QMainWindow *const _window;
     const CurrentTab _current_tab;
+    RecordStore &_bookmarks;
     PrintCommand *const _printing;
     QAction *_zoom_label = nullptr;
 };

@@ -9,8 +9,10 @@
 
 namespace quorvel {
 
-UrlSuggestionPopup::UrlSuggestionPopup(QLineEdit *url_bar, std::function<bool()> history_allowed)
-    : QObject(url_bar), _url_bar(url_bar), _history_allowed(std::move(history_allowed))
+UrlSuggestionPopup::UrlSuggestionPopup(QLineEdit *url_bar, RecordStore &history,
+                                       RecordStore &bookmarks, std::function<bool()> history_allowed)
+    : QObject(url_bar), _url_bar(url_bar), _history(history), _bookmarks(bookmarks),
+      _history_allowed(std::move(history_allowed))
 {
     // A tool window never takes the focus from the URL bar.
     _list = new QListWidget(url_bar);
@@ -43,11 +45,10 @@ void UrlSuggestionPopup::_update()
     // list goes on with the index it had and is made again once the new
     // one is there.
     if (with_history) {
-        RecordStore &history = RecordStore::history();
-        if (std::shared_ptr<const HistoryIndex> index = history.index_at_hand()) {
+        if (std::shared_ptr<const HistoryIndex> index = _history.index_at_hand()) {
             _suggestions.use_history(std::move(index));
         } else {
-            history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
+            _history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
                 _suggestions.use_history(std::move(index));
                 // Still typing: the list is made again with it.
                 if (_url_bar->hasFocus() && _url_bar->isModified())
@@ -55,7 +56,7 @@ void UrlSuggestionPopup::_update()
             });
         }
     }
-    _suggestions.update_bookmarks(RecordStore::bookmarks().records());
+    _suggestions.update_bookmarks(_bookmarks.records());
     const QList<UrlSuggestion> found = _suggestions.suggest(_url_bar->text(), with_history);
 
     _list->clear();

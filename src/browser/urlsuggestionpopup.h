@@ -18,13 +18,17 @@ class QTimer;
 
 namespace quorvel {
 
+class RecordStore;
+
 class UrlSuggestionPopup final : public QObject
 {
     Q_OBJECT
 public:
     // `history_allowed` says whether the current tab may see history (a
-    // private tab may not). The popup is owned by `url_bar`.
-    UrlSuggestionPopup(QLineEdit *url_bar, std::function<bool()> history_allowed);
+    // private tab may not). The popup is owned by `url_bar`; the stores
+    // outlive it.
+    UrlSuggestionPopup(QLineEdit *url_bar, RecordStore &history, RecordStore &bookmarks,
+                       std::function<bool()> history_allowed);
 
     QListWidget *list() const { return _list; }
 
@@ -37,6 +41,8 @@ private:
     void _move_choice(int step);
 
     QLineEdit *_url_bar = nullptr;
+    RecordStore &_history;
+    RecordStore &_bookmarks;
     QListWidget *_list = nullptr;
     QTimer *_delay = nullptr;
     std::function<bool()> _history_allowed;

@@ -34,8 +34,9 @@ void VisitRecorder::_record_history(BrowserTab *tab, const QUrl &qurl)
     connect(tab, &QWebEngineView::titleChanged, visit,
             [last_title](const QString &title) { *last_title = title; });
     const QPointer<BrowserTab> alive(tab);
-    QTimer::singleShot(500, visit, [visit, alive, last_title, url] {
-        queue_history_entry(url, alive ? alive->title() : *last_title);
+    RecordStore &history = _history;
+    QTimer::singleShot(500, visit, [visit, alive, last_title, url, &history] {
+        queue_history_entry(history, url, alive ? alive->title() : *last_title);
         visit->deleteLater();
     });
 }

@@ -9,19 +9,27 @@ class QUrl;
 namespace quorvel {
 
 class BrowserTab;
+class RecordStore;
 class TabWidget;
 
 class VisitRecorder final : public QObject
 {
     Q_OBJECT
 public:
-    // Visits still waiting for their time are dropped with this.
-    explicit VisitRecorder(QObject *parent = nullptr) : QObject(parent) {}
+    // Visits go to `history`, which outlives this. Visits still waiting
+    // for their time are dropped with this.
+    explicit VisitRecorder(RecordStore &history, QObject *parent = nullptr)
+        : QObject(parent), _history(history)
+    {
+    }
 
     // Every later address change of a tab of `tabs` is a visit.
     void follow(TabWidget *tabs);
     // Private tabs, start pages and blank pages make no visits.
     void _record_history(BrowserTab *tab, const QUrl &qurl);
+
+private:
+    RecordStore &_history;
 };
 
 } // namespace quorvel

@@ -1,16 +1,15 @@
 #include "browser/windowsearch.h"
 
-#include "core/datalocations.h"
 #include "search/homepage.h"
 #include "search/searchengines.h"
+#include "search/searchlogo.h"
 
-#include <QFile>
 #include <QUrl>
 
 namespace quorvel {
 
 WindowSearch window_search(const QString &search_engine, const QString &custom_url,
-                           bool disable_ai, const QString &experience)
+                           bool disable_ai, const QString &experience, SearchLogo &logo)
 {
     WindowSearch search;
     // Start-up only builds a window for a record it could resolve; should
@@ -23,11 +22,10 @@ WindowSearch window_search(const QString &search_engine, const QString &custom_u
 
     // The scripts follow the engine the window really uses.
     search.scripts =
-        derive_script_fields(engine ? search_engine : GOOGLE_SEARCH, custom_url, disable_ai);
+        derive_script_fields(engine ? search_engine : GOOGLE_SEARCH, custom_url, disable_ai, logo);
 
     if (experience == QLatin1String("quorvel")) {
-        QFile logo(data_locations().LOGO_PATH);
-        const QByteArray logo_bytes = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
+        const QByteArray logo_bytes = logo.read_png();
         // A custom engine has no name of its own: its address's host says
         // more to the user than the internal marker would.
         QString engine_name = search_engine;

@@ -8,6 +8,8 @@
 
 namespace quorvel {
 
+class SearchLogo;
+
 struct WindowSearch
 {
     QString search_url; // "{}" stands for the query
@@ -19,6 +21,6 @@ struct WindowSearch
 // An engine key start-up could not resolve falls back to Google Search, and
 // the scripts follow the engine really used. `custom_url` null means none.
 WindowSearch window_search(const QString &search_engine, const QString &custom_url,
-                           bool disable_ai, const QString &experience);
+                           bool disable_ai, const QString &experience, SearchLogo &logo);
 
 } // namespace quorvel

@@ -1,16 +1,11 @@
 #include "core/datalocations.h"
 
-#include "core/privatefiles.h"
-
 #include <QDir>
 #include <QFileInfo>
 
 namespace quorvel {
 
 namespace {
-
-// Written only by init_data_locations; everyone else gets a const view.
-DataLocations fixed_locations;
 
 QString join(const QString &base, std::initializer_list<const char *> parts)
 {
@@ -59,11 +54,6 @@ QString executable_dir(const char *argv0)
     return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
-const DataLocations &data_locations()
-{
-    return fixed_locations;
-}
-
 DataLocations data_locations_for(const QString &bundle_dir, const QString &data_dir)
 {
     DataLocations locations;
@@ -81,16 +71,13 @@ DataLocations data_locations_for(const QString &bundle_dir, const QString &data_
     return locations;
 }
 
-bool init_data_locations(const QString &bundle_dir)
+DataLocations data_locations_from_environment(const QString &bundle_dir)
 {
     const auto env = [](const char *name) {
         return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QString();
     };
-    fixed_locations = data_locations_for(
-        bundle_dir, data_dir_for(current_platform(), env("APPDATA"), env("XDG_DATA_HOME"),
-                                 QDir::homePath()));
-    // At every start, so a folder an older version left open is mended too.
-    return make_private_folder(fixed_locations.DATA_DIR);
+    return data_locations_for(bundle_dir, data_dir_for(current_platform(), env("APPDATA"),
+                                                       env("XDG_DATA_HOME"), QDir::homePath()));
 }
 
 } // namespace quorvel

@@ -1,7 +1,7 @@
 // Where the program keeps its files: the shipped images beside the
 // executable (BUNDLE_DIR) and the user's data folder (DATA_DIR), with the
-// paths derived from them. Fixed once at start-up, before anything reads
-// them, and read-only for everyone else.
+// paths derived from them. Found once at start-up and handed down with the
+// profile's context.
 #pragma once
 
 #include <QString>
@@ -23,9 +23,6 @@ struct DataLocations
     QString PROFILE_CACHE_PATH;
 };
 
-// The locations fixed by the latest init_data_locations (all empty before).
-const DataLocations &data_locations();
-
 // Every path derived from a bundle folder and a data folder.
 DataLocations data_locations_for(const QString &bundle_dir, const QString &data_dir);
 
@@ -42,9 +39,8 @@ Platform current_platform();
 // images beside it too).
 QString executable_dir(const char *argv0);
 
-// Fixes every location from the environment and creates DATA_DIR with its
-// parents, the user's only (privatefiles.h). Returns false when the data
-// folder cannot be created.
-bool init_data_locations(const QString &bundle_dir);
+// Every location, the data folder found from the environment (APPDATA,
+// XDG_DATA_HOME, the home folder).
+DataLocations data_locations_from_environment(const QString &bundle_dir);
 
 } // namespace quorvel

@@ -1,18 +1,17 @@
 #include "panels/recordsidebar.h"
 
-#include "records/recordfileevents.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "panels/recordpanel.h"
 #include "records/recordrows.h"
 #include "records/recordstore.h"
 
 #include <QMessageBox>
 #include <QSplitter>
-#include <QTimer>
 
 namespace quorvel {
 
-RecordSideBar::RecordSideBar(QSplitter *splitter) : QObject(splitter)
+RecordSideBar::RecordSideBar(RecordStore &history, RecordStore &bookmarks, QSplitter *splitter)
+    : QObject(splitter), _history(history), _bookmarks(bookmarks)
 {
     _history_panel = new RecordPanel(QStringLiteral("  Search History"),
                                      QStringLiteral("Search history\u2026"));
@@ -33,13 +32,6 @@ RecordSideBar::RecordSideBar(QSplitter *splitter) : QObject(splitter)
 
     splitter->addWidget(_history_panel);
     splitter->addWidget(_bookmarks_panel);
-
-    // Heard once, long enough to read where the old file went: the message
-    // waits for the event loop, after whatever met the trouble.
-    connect(RecordFileEvents::instance(), &RecordFileEvents::problem, this,
-            [this](const QString &message) {
-                QTimer::singleShot(0, this, [this, message] { emit problem_noticed(message); });
-            });
 }
 
 void RecordSideBar::_toggle_history_panel()
@@ -64,8 +56,7 @@ void RecordSideBar::_toggle_bookmarks_panel()
 
 void RecordSideBar::_refresh_history_panel()
 {
-    RecordStore &history = RecordStore::history();
-    if (std::shared_ptr<const HistoryIndex> index = history.index_at_hand()) {
+    if (std::shared_ptr<const HistoryIndex> index = _history.index_at_hand()) {
         _history_panel->set_history(std::move(index));
         return;
     }
@@ -74,14 +65,14 @@ void RecordSideBar::_refresh_history_panel()
     // noticeable time to read and index, so that happens on the writer
     // thread. The panel opens at once with the rows it showed last and
     // takes the file's rows when they arrive.
-    history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
+    _history.read_in_background(this, [this](std::shared_ptr<const HistoryIndex> index) {
         _history_panel->set_history(std::move(index));
     });
 }
 
 void RecordSideBar::_refresh_bookmarks_panel()
 {
-    _bookmarks_panel->set_rows(bookmark_rows(RecordStore::bookmarks().records()));
+    _bookmarks_panel->set_rows(bookmark_rows(_bookmarks.records()));
 }
 
 void RecordSideBar::_open_row(const QString &url)
@@ -93,7 +84,7 @@ void RecordSideBar::_open_row(const QString &url)
 
 void RecordSideBar::_delete_history_entry(const QString &url)
 {
-    if (RecordStore::history().remove_url(url))
+    if (_history.remove_url(url))
         _history_panel->remove_rows_of(url);
     else
         _refresh_history_panel();
@@ -101,7 +92,7 @@ void RecordSideBar::_delete_history_entry(const QString &url)
 
 void RecordSideBar::_delete_bookmark(const QString &url)
 {
-    if (RecordStore::bookmarks().remove_url(url))
+    if (_bookmarks.remove_url(url))
         _bookmarks_panel->remove_rows_of(url);
     else
         _refresh_bookmarks_panel();
@@ -115,7 +106,7 @@ void RecordSideBar::_confirm_delete_all_history()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    _save_history({});
+    _save_history(_history, {});
     _refresh_history_panel();
 }
 
@@ -127,7 +118,7 @@ void RecordSideBar::_confirm_delete_all_bookmarks()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    _save_bookmarks({});
+    _save_bookmarks(_bookmarks, {});
     _refresh_bookmarks_panel();
 }
 

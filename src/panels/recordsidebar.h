@@ -3,8 +3,7 @@
 // as soon as they are read, when another program changed the file). A click on a
 // row asks for its address to be opened; deleting a row takes it from the
 // file and the open panel, deleting all rows empties the file (only after
-// the user confirms). Trouble with a record file
-// is passed on for the window to show.
+// the user confirms).
 #pragma once
 
 #include <QObject>
@@ -14,14 +13,15 @@ class QSplitter;
 namespace quorvel {
 
 class RecordPanel;
+class RecordStore;
 
 class RecordSideBar final : public QObject
 {
     Q_OBJECT
 public:
     // The two panels, hidden, are appended to `splitter`, history first;
-    // the splitter owns them and this.
-    explicit RecordSideBar(QSplitter *splitter);
+    // the splitter owns them and this. The stores outlive it.
+    RecordSideBar(RecordStore &history, RecordStore &bookmarks, QSplitter *splitter);
 
     RecordPanel *history_panel() const { return _history_panel; }
     RecordPanel *bookmarks_panel() const { return _bookmarks_panel; }
@@ -33,10 +33,6 @@ public:
 
 signals:
     void open_requested(const QString &url);
-    // A record file could not be read or written; sent once the operation
-    // that met the trouble has finished, so its own message ("Bookmarked:
-    // …") does not replace this one.
-    void problem_noticed(const QString &message);
 
 private:
     void _open_row(const QString &url);
@@ -45,6 +41,8 @@ private:
     void _confirm_delete_all_history();
     void _confirm_delete_all_bookmarks();
 
+    RecordStore &_history;
+    RecordStore &_bookmarks;
     RecordPanel *_history_panel = nullptr;
     RecordPanel *_bookmarks_panel = nullptr;
 };

@@ -9,7 +9,7 @@
 // for a word is one pass over it rather than one string per entry.
 #pragma once
 
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
 #include <QString>
 #include <QStringList>

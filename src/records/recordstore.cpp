@@ -1,7 +1,6 @@
 #include "records/recordstore.h"
 
-#include "core/datalocations.h"
-#include "records/recordfileevents.h"
+#include "core/recordfiles.h"
 #include "records/recordwriter.h"
 
 #include <QFile>
@@ -83,10 +82,10 @@ const std::string &shown_url(const ordered_json &record)
 // The last owner of an index may be a panel or the URL bar on the GUI
 // thread; freeing a long history's index takes about as long as making it,
 // so that too happens on the writer thread.
-std::shared_ptr<HistoryIndex> new_index(const RecordList &records = {})
+std::shared_ptr<HistoryIndex> new_index(RecordWriter &writer, const RecordList &records = {})
 {
-    return std::shared_ptr<HistoryIndex>(new HistoryIndex(records), [](HistoryIndex *index) {
-        RecordWriter::instance().discard(std::unique_ptr<HistoryIndex>(index));
+    return std::shared_ptr<HistoryIndex>(new HistoryIndex(records), [&writer](HistoryIndex *index) {
+        writer.discard(std::unique_ptr<HistoryIndex>(index));
     });
 }
 
@@ -125,29 +124,18 @@ struct RecordStore::BackgroundRead
     std::shared_ptr<HistoryIndex> index;
 };
 
-RecordStore &RecordStore::at(const QString &path)
+RecordStore::RecordStore(const QString &path, RecordWriter &writer, RecordFiles &files)
+    : _path(path), _writer(writer), _files(files), _state(std::make_shared<FileState>())
 {
-    // Stores are never destroyed: the writer may still hold their copies
-    // while the program ends.
-    static QHash<QString, RecordStore *> stores;
-    RecordStore *&store = stores[path];
-    if (!store)
-        store = new RecordStore(path);
-    return *store;
 }
 
-RecordStore &RecordStore::history()
-{
-    return at(data_locations().HISTORY_PATH);
-}
+RecordStore::~RecordStore() = default;
 
-RecordStore &RecordStore::bookmarks()
+RecordList RecordStore::_load()
 {
-    return at(data_locations().BOOKMARKS_PATH);
-}
-
-RecordStore::RecordStore(const QString &path) : _path(path), _state(std::make_shared<FileState>())
-{
+    // What this process has queued for the file is part of it.
+    _writer.wait_for(_path);
+    return _files.load(_path);
 }
 
 void RecordStore::preload()
@@ -173,26 +161,26 @@ void RecordStore::read_in_background(QObject *receiver, IndexReady ready)
 
 void RecordStore::_start_read()
 {
-    // Made here, so that it belongs to this thread when the read reports
-    // trouble, or its end, from the other.
-    RecordFileEvents *events = RecordFileEvents::instance();
     auto read = std::make_shared<BackgroundRead>();
     _reading = read;
     const QString path = _path;
-    RecordWriter::instance().enqueue(
+    RecordWriter &writer = _writer;
+    RecordFiles &files = _files;
+    _writer.enqueue(
         path,
-        [this, read, path, events] {
+        [this, read, path, &writer, &files] {
             read->signature = FileSignature::of(path);
-            read->records = load_record_file(path);
-            read->blocked = record_file_blocked(path);
+            read->records = files.load(path);
+            read->blocked = files.blocked(path);
             if (!read->blocked) {
                 read->written_copy = std::make_shared<RecordList>(read->records);
-                read->index = new_index(read->records);
+                read->index = new_index(writer, read->records);
             }
             read->done = true;
-            // Stores live as long as the program, so `this` is still there.
+            // Delivered only while the store is there: the report dies
+            // with _gui_thread.
             QMetaObject::invokeMethod(
-                events, [this, read] { _read_arrived(read); }, Qt::QueuedConnection);
+                &_gui_thread, [this, read] { _read_arrived(read); }, Qt::QueuedConnection);
         },
         [] {});
 }
@@ -200,12 +188,12 @@ void RecordStore::_start_read()
 bool RecordStore::_adopt_read()
 {
     const std::shared_ptr<BackgroundRead> read = std::move(_reading);
-    RecordWriter::instance().wait_for(_path);
+    _writer.wait_for(_path);
     // A read that was dropped, met trouble, or is older than the file is
     // not trusted: the file is read again.
     if (!read->done || read->blocked || FileSignature::of(_path) != read->signature)
         return false;
-    RecordWriter::instance().discard(std::make_pair(std::move(_records), std::move(_written_copy)));
+    _writer.discard(std::make_pair(std::move(_records), std::move(_written_copy)));
     _records = std::move(read->records);
     _removed_before.clear();
     _index = std::move(read->index);
@@ -228,7 +216,7 @@ void RecordStore::_read_arrived(const std::shared_ptr<BackgroundRead> &read)
         return;
     std::shared_ptr<const HistoryIndex> index = index_at_hand();
     if (!index && read->blocked)
-        index = new_index();
+        index = new_index(_writer);
     if (!index) {
         _start_read(); // the file changed again while it was read
         return;
@@ -249,7 +237,7 @@ bool RecordStore::_in_step_with_file()
     if (!_loaded)
         return false;
     // While a write is queued, the file is older than this copy by design.
-    if (RecordWriter::instance().busy(_path))
+    if (_writer.busy(_path))
         return true;
     const FileSignature now = FileSignature::of(_path);
     std::lock_guard lock(_state->mutex);
@@ -262,13 +250,13 @@ void RecordStore::_refresh()
         return;
     if (_in_step_with_file())
         return;
-    _records = load_record_file(_path);
+    _records = _load();
     _removed_before.clear();
     _index.reset();
     ++_reloads;
     // A file that is there but could not be read is read again next time,
     // as it was before this copy existed: it may become readable.
-    _loaded = !record_file_blocked(_path);
+    _loaded = !_files.blocked(_path);
     if (!_loaded)
         _records.clear();
     _written_copy = std::make_shared<RecordList>(_records);
@@ -310,7 +298,7 @@ std::shared_ptr<const HistoryIndex> RecordStore::index()
     _refresh();
     if (!_index) {
         _apply_removals();
-        _index = new_index(_records);
+        _index = new_index(_writer, _records);
     }
     return _index;
 }
@@ -318,7 +306,7 @@ std::shared_ptr<const HistoryIndex> RecordStore::index()
 std::shared_ptr<const HistoryIndex> RecordStore::index_at_hand()
 {
     if (_reading) {
-        if (RecordWriter::instance().busy(_path))
+        if (_writer.busy(_path))
             return nullptr;
         _adopt_read();
     }
@@ -332,10 +320,11 @@ void RecordStore::_queue_write(std::function<void(RecordList &)> change)
     std::shared_ptr<RecordList> copy = _written_copy;
     std::shared_ptr<FileState> state = _state;
     const QString path = _path;
-    RecordWriter::instance().enqueue(
+    RecordFiles &files = _files;
+    _writer.enqueue(
         path, [copy, change] { change(*copy); },
-        [copy, state, path] {
-            const bool written = save_record_file(path, *copy);
+        [copy, state, path, &files] {
+            const bool written = files.save(path, *copy);
             std::lock_guard lock(state->mutex);
             state->last_write_ok = written;
             if (written)
@@ -374,8 +363,8 @@ bool RecordStore::replace(const RecordList &records)
 {
     _reading.reset();
     // The whole new list supersedes whatever changes are still queued.
-    RecordWriter::instance().drop(_path);
-    const bool written = save_record_file(_path, records);
+    _writer.drop(_path);
+    const bool written = _files.save(_path, records);
     if (!written) {
         _loaded = false; // read the file again, whatever it now holds
         _removed_before.clear();
@@ -390,7 +379,7 @@ bool RecordStore::replace(const RecordList &records)
     // An index in use or waited for is made at once: the whole list was
     // just written out here anyway.
     if (_index || !_waiting.empty())
-        _index = new_index(_records);
+        _index = new_index(_writer, _records);
     ++_reloads;
     _written_copy = std::make_shared<RecordList>(_records);
     _loaded = true;
@@ -407,70 +396,45 @@ bool RecordStore::replace(const RecordList &records)
 
 bool RecordStore::wait_written()
 {
-    RecordWriter::instance().wait_for(_path);
+    _writer.wait_for(_path);
     std::lock_guard lock(_state->mutex);
     return _state->last_write_ok;
 }
 
-// The file-level functions every caller has always used, now answered from
-// the stores.
-
-RecordList _load_history()
+bool _save_history(RecordStore &history, const RecordList &entries)
 {
-    return RecordStore::history().records();
+    return history.replace(entries);
 }
 
-bool _save_history(const RecordList &entries)
-{
-    return RecordStore::history().replace(entries);
-}
-
-namespace {
-
-ordered_json history_entry(const QString &url, const QString &title)
+bool queue_history_entry(RecordStore &history, const QString &url, const QString &title)
 {
     ordered_json entry = ordered_json::object();
     entry["url"] = url.toStdString();
     entry["title"] = title.toStdString();
     entry["time"] = current_record_time().toStdString();
-    return entry;
+    return history.append(std::move(entry));
 }
 
-} // namespace
-
-bool queue_history_entry(const QString &url, const QString &title)
+RecordList _load_bookmarks(RecordStore &bookmarks)
 {
-    return RecordStore::history().append(history_entry(url, title));
+    return bookmarks.records();
 }
 
-// Waits for the write, so that what it returns is true.
-bool _add_history_entry(const QString &url, const QString &title)
+bool _save_bookmarks(RecordStore &bookmarks, const RecordList &records)
 {
-    RecordStore &store = RecordStore::history();
-    return store.append(history_entry(url, title)) && store.wait_written();
+    return bookmarks.replace(records);
 }
 
-RecordList _load_bookmarks()
+bool _add_bookmark(RecordStore &bookmarks, const QString &url, const QString &title)
 {
-    return RecordStore::bookmarks().records();
-}
-
-bool _save_bookmarks(const RecordList &bookmarks)
-{
-    return RecordStore::bookmarks().replace(bookmarks);
-}
-
-bool _add_bookmark(const QString &url, const QString &title)
-{
-    RecordStore &store = RecordStore::bookmarks();
-    for (const auto &bookmark : store.records()) {
+    for (const auto &bookmark : bookmarks.records()) {
         if (record_has_url(bookmark, url))
-            return true; // already there: the file is not even rewritten
+            return true;
     }
     ordered_json bookmark = ordered_json::object();
     bookmark["url"] = url.toStdString();
     bookmark["title"] = title.toStdString();
-    return store.append(std::move(bookmark)) && store.wait_written();
+    return bookmarks.append(std::move(bookmark)) && bookmarks.wait_written();
 }
 
 } // namespace quorvel

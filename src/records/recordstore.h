@@ -12,9 +12,10 @@
 // long history is never parsed while the window waits for it.
 #pragma once
 
+#include "core/recordlist.h"
 #include "records/historyindex.h"
-#include "records/recordfiles.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -26,14 +27,23 @@
 
 namespace quorvel {
 
+class RecordFiles;
+class RecordWriter;
+
 class RecordStore final
 {
 public:
-    // The store of the file at `path`, made on first use. Lives until the
-    // program ends; only the GUI thread uses stores.
-    static RecordStore &at(const QString &path);
-    static RecordStore &history();
-    static RecordStore &bookmarks();
+    // The store of the file at `path`, read and saved through `files`,
+    // written in the background by `writer`. Made and used on the GUI
+    // thread only; both must outlive it, and the writer must have finished
+    // what it was given for this store (RecordWriter::wait_all) before the
+    // store goes away.
+    RecordStore(const QString &path, RecordWriter &writer, RecordFiles &files);
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    const QString &path() const { return _path; }
 
     // The records as the file now holds them (or will, once queued writes
     // land). Empty for a missing or unreadable file.
@@ -91,8 +101,8 @@ public:
     struct BackgroundRead;
 
 private:
-    explicit RecordStore(const QString &path);
     void _refresh();
+    RecordList _load();
     bool _in_step_with_file();
     void _start_read();
     bool _adopt_read();
@@ -101,7 +111,12 @@ private:
     void _queue_write(std::function<void(RecordList &)> change);
     void _apply_removals();
 
-    QString _path;
+    const QString _path;
+    RecordWriter &_writer;
+    RecordFiles &_files;
+    // Where a background read reports its end: the store's own, so that a
+    // report still on its way when the store goes is dropped with it.
+    QObject _gui_thread;
     RecordList _records;
     bool _loaded = false;
     quint64 _reloads = 0;
@@ -121,6 +136,18 @@ private:
 
 // A visit as the history file keeps it, stamped now, appended in the
 // background: what the window does on every address change.
-bool queue_history_entry(const QString &url, const QString &title);
+bool queue_history_entry(RecordStore &history, const QString &url, const QString &title);
+
+// The whole history replaced (by an empty list, when the user clears it);
+// false when the file was not written (the user has been told why).
+bool _save_history(RecordStore &history, const RecordList &entries);
+
+// The bookmark file's operations the page menu and the panel use. The
+// saving ones return false when the file was not written; _add_bookmark
+// returns true when the address is already there (the file is not even
+// rewritten) and waits for the write, so that what it says is true.
+RecordList _load_bookmarks(RecordStore &bookmarks);
+bool _save_bookmarks(RecordStore &bookmarks, const RecordList &records);
+bool _add_bookmark(RecordStore &bookmarks, const QString &url, const QString &title);
 
 } // namespace quorvel

@@ -1,25 +1,8 @@
 #include "records/recordwriter.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 namespace quorvel {
-
-namespace {
-
-void write_everything_queued()
-{
-    RecordWriter::instance().wait_all();
-}
-
-} // namespace
-
-RecordWriter &RecordWriter::instance()
-{
-    static RecordWriter writer;
-    return writer;
-}
 
 RecordWriter::~RecordWriter()
 {
@@ -39,13 +22,8 @@ void RecordWriter::enqueue(const QString &path, std::function<void()> change,
 {
     {
         std::lock_guard lock(_mutex);
-        if (!_thread.joinable()) {
+        if (!_thread.joinable())
             _thread = std::thread(&RecordWriter::_run, this);
-            // Before the application object (and with it the event loop that
-            // reports trouble) goes away, the last visit is on disk.
-            if (QCoreApplication::instance())
-                qAddPostRoutine(write_everything_queued);
-        }
         if (!_queue.empty() && _queue.back().path == path) {
             _queue.back().changes.push_back(std::move(change));
             _queue.back().write = std::move(write);

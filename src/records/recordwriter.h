@@ -20,7 +20,8 @@ namespace quorvel {
 class RecordWriter final
 {
 public:
-    static RecordWriter &instance();
+    RecordWriter() = default;
+    // Writes everything still queued first.
     ~RecordWriter();
     RecordWriter(const RecordWriter &) = delete;
     RecordWriter &operator=(const RecordWriter &) = delete;
@@ -52,8 +53,6 @@ public:
     }
 
 private:
-    RecordWriter() = default;
-
     struct Job
     {
         QString path;

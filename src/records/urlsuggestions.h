@@ -9,7 +9,7 @@
 #pragma once
 
 #include "records/historyindex.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
 #include <QList>
 #include <QString>

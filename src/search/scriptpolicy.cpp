@@ -1,19 +1,15 @@
 #include "search/scriptpolicy.h"
 
-#include "core/datalocations.h"
 #include "search/pagescripts.h"
 #include "search/searchengines.h"
+#include "search/searchlogo.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace quorvel {
 
 namespace {
-
-// The logo data URI once computed; filled at most once per process.
-std::optional<QString> _logo_cache;
 
 const QString LOGO_PLACEHOLDER = QStringLiteral("%LOGO%");
 
@@ -64,29 +60,8 @@ QString without_matches(QString text, const QRegularExpression &pattern)
 
 } // namespace
 
-QString get_logo_data_uri()
-{
-    if (_logo_cache)
-        return *_logo_cache;
-    QFile logo(data_locations().LOGO_PATH);
-    if (!logo.open(QIODevice::ReadOnly))
-        return QString();
-    _logo_cache = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(logo.readAll().toBase64());
-    return *_logo_cache;
-}
-
-const std::optional<QString> &kept_logo_data_uri()
-{
-    return _logo_cache;
-}
-
-void forget_logo_data_uri()
-{
-    _logo_cache.reset();
-}
-
 ScriptFields derive_script_fields(const QString &engine_key, const QString &custom_url,
-                                  bool disable_ai)
+                                  bool disable_ai, SearchLogo &logo_file)
 {
     if (engine_key == CUSTOM_ENGINE_KEY && !custom_url.isEmpty())
         return {};
@@ -94,7 +69,7 @@ ScriptFields derive_script_fields(const QString &engine_key, const QString &cust
     if (!engine)
         return {};
 
-    const QString logo = get_logo_data_uri();
+    const QString logo = logo_file.get_logo_data_uri();
     // Without the logo file a script that would show it is left out, so the
     // engine's own logo stays rather than a broken image.
     auto with_logo = [&logo](QString script) {

@@ -12,20 +12,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace quorvel {
 
-// "data:image/png;base64," and the logo file at LOGO_PATH. The first call
-// that can read the file keeps the text for the rest of the process; later
-// calls return it without touching the file. A null QString when the file
-// cannot be read (nothing is kept then).
-QString get_logo_data_uri();
-
-// What get_logo_data_uri keeps, and forgetting it, for tests that show the
-// logo from more than one file in one process.
-const std::optional<QString> &kept_logo_data_uri();
-void forget_logo_data_uri();
+class SearchLogo;
 
 struct ScriptFields
 {
@@ -35,10 +24,10 @@ struct ScriptFields
 };
 
 // The window's script fields for an engine key, a custom address and the
-// "disable_ai" setting. A custom engine with an address has no scripts,
-// nor does a key that names no catalogue entry.
+// "disable_ai" setting, with the logo from `logo`. A custom engine with an
+// address has no scripts, nor does a key that names no catalogue entry.
 ScriptFields derive_script_fields(const QString &engine_key, const QString &custom_url,
-                                  bool disable_ai);
+                                  bool disable_ai, SearchLogo &logo);
 
 // The catalogue engines' home addresses with and without "www.", without
 // path or trailing "/": the pages that get the background script.

@@ -1,23 +1,17 @@
 #include "settings/settingsdialog.h"
 
-#include "core/datalocations.h"
 #include "search/searchengines.h"
-#include "records/recordfiles.h"
+#include "settings/profilereset.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cstdlib>
 
 namespace quorvel {
 
@@ -31,36 +25,11 @@ QCheckBox *add_check_box(QVBoxLayout *layout, const char *text, bool checked)
     return box;
 }
 
-// The web engine keeps its profile open until the process ends and writes
-// to its folders again after they were removed (visited links, session
-// storage, cookies held in memory). So the folders of a reset profile are
-// removed once more when the process exits, after the engine has shut down.
-QStringList &folders_to_remove_at_exit()
-{
-    static QStringList folders;
-    return folders;
-}
-
-void remove_folders_at_exit()
-{
-    for (const QString &folder : folders_to_remove_at_exit())
-        QDir(folder).removeRecursively();
-}
-
-void remove_again_at_exit(const QStringList &folders)
-{
-    if (folders_to_remove_at_exit().isEmpty())
-        std::atexit(remove_folders_at_exit);
-    for (const QString &folder : folders) {
-        if (!folders_to_remove_at_exit().contains(folder))
-            folders_to_remove_at_exit().append(folder);
-    }
-}
-
 } // namespace
 
-SettingsDialog::SettingsDialog(const Settings &current_settings, QWidget *parent, bool first_run)
-    : QDialog(parent)
+SettingsDialog::SettingsDialog(const Settings &current_settings, QWidget *parent, bool first_run,
+                               ProfileReset *profile_reset)
+    : QDialog(parent), _profile_reset(profile_reset)
 {
     setWindowTitle(first_run ? QStringLiteral("Quorvel Settings") : QStringLiteral("Settings"));
     setFixedSize(420, first_run ? 380 : 460);
@@ -226,6 +195,9 @@ void SettingsDialog::accept()
 
 void SettingsDialog::_reset_profile()
 {
+    // A dialog not given the profile has nothing it could reset.
+    if (!_profile_reset)
+        return;
     QMessageBox question(this);
     question.setWindowTitle(QStringLiteral("Reset Profile"));
     question.setText(QStringLiteral("Are you sure you want to reset your profile?"));
@@ -237,26 +209,7 @@ void SettingsDialog::_reset_profile()
     if (question.exec() != QMessageBox::Yes)
         return;
 
-    // Nothing may write the history or bookmarks again before the program
-    // ends (a visit recorded half a second after a page changed, say).
-    stop_saving_record_files();
-
-    // A file that stays would bring the old profile back at the next start,
-    // so the user must hear which ones could not go.
-    QStringList kept;
-    for (const QString &path : {data_locations().SETTINGS_PATH, data_locations().HISTORY_PATH,
-                                data_locations().BOOKMARKS_PATH, data_locations().ADBLOCK_ALLOWLIST_PATH}) {
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
-            kept.append(QDir::toNativeSeparators(path));
-    }
-    // Whatever cannot be removed of the web engine's folders stays.
-    const QStringList folders = {data_locations().PROFILE_CACHE_PATH, data_locations().PROFILE_STORAGE_PATH};
-    for (const QString &folder : folders) {
-        if (QFileInfo(folder).isDir())
-            QDir(folder).removeRecursively();
-    }
-    remove_again_at_exit(folders);
+    const QStringList kept = _profile_reset->reset();
 
     QMessageBox done(this);
     done.setWindowTitle(QStringLiteral("Profile Reset"));

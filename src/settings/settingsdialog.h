@@ -13,12 +13,16 @@ class QLineEdit;
 
 namespace quorvel {
 
+class ProfileReset;
+
 class SettingsDialog final : public QDialog
 {
     Q_OBJECT
 public:
+    // "Reset Profile" (not in the first-run form) resets through
+    // `profile_reset`, which outlives the dialog.
     explicit SettingsDialog(const Settings &current_settings, QWidget *parent = nullptr,
-                            bool first_run = false);
+                            bool first_run = false, ProfileReset *profile_reset = nullptr);
 
     // The record built from the controls' current state.
     Settings get_settings() const;
@@ -43,6 +47,7 @@ public:
 
 private:
     Settings _settings;
+    ProfileReset *const _profile_reset;
 };
 
 inline const QString CUSTOM_URL_ITEM = QStringLiteral("Custom URL");

@@ -1,16 +1,15 @@
 #include "settings/settingsfile.h"
 
-#include "core/datalocations.h"
 #include "core/jsondepthlimit.h"
 #include "core/userfiles.h"
 
 namespace quorvel {
 
-SettingsRead load_settings()
+SettingsRead load_settings(const QString &path)
 {
     using Status = UserFileRead::Status;
     SettingsRead result;
-    const UserFileRead read = read_user_file(data_locations().SETTINGS_PATH, MAX_SETTINGS_FILE_BYTES);
+    const UserFileRead read = read_user_file(path, MAX_SETTINGS_FILE_BYTES);
     switch (read.status) {
     case Status::Missing:
         return result;
@@ -27,7 +26,7 @@ SettingsRead load_settings()
         break;
     }
     if (!result.record)
-        result.set_aside_path = set_aside_unreadable_file(data_locations().SETTINGS_PATH);
+        result.set_aside_path = set_aside_unreadable_file(path);
     return result;
 }
 
@@ -53,9 +52,9 @@ QByteArray format_settings(const Settings &settings, const char *line_end)
     return bytes;
 }
 
-bool save_settings(const Settings &settings)
+bool save_settings(const QString &path, const Settings &settings)
 {
-    return write_file_atomically(data_locations().SETTINGS_PATH, format_settings(settings, platform_line_end()));
+    return write_file_atomically(path, format_settings(settings, platform_line_end()));
 }
 
 QString settings_text(const Settings &settings, const char *key)

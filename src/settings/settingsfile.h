@@ -26,19 +26,20 @@ struct SettingsRead
 // written by the program.
 inline constexpr qint64 MAX_SETTINGS_FILE_BYTES = 1024 * 1024;
 
-// Reads SETTINGS_PATH. A file that is not valid JSON, or whose top level is
+// Reads the settings file at `path` (SETTINGS_PATH). A file that is not valid JSON, or whose top level is
 // not an object, or that is no ordinary file (a pipe, a device) or larger
 // than MAX_SETTINGS_FILE_BYTES, is moved aside to "settings.json.bad" so it
 // is never lost nor overwritten, and reads as absent.
-SettingsRead load_settings();
+SettingsRead load_settings(const QString &path);
 
 // The record in a settings file's bytes: nothing when they are not valid
 // JSON, nest deeper than MAX_JSON_DEPTH or their top level is not an
 // object. Never throws.
 std::optional<Settings> parse_settings(const QByteArray &bytes);
 
-// Replaces SETTINGS_PATH atomically. Returns false when it could not be written.
-bool save_settings(const Settings &settings);
+// Replaces the settings file at `path` atomically. Returns false when it
+// could not be written.
+bool save_settings(const QString &path, const Settings &settings);
 
 // The exact bytes of the settings file for a record.
 QByteArray format_settings(const Settings &settings, const char *line_end);

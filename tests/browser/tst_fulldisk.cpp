@@ -10,8 +10,8 @@
 #include "browser/printcommand.h"
 #include "browser/tabcommands.h"
 #include "core/datalocations.h"
-#include "records/recordfileevents.h"
-#include "records/recordfiles.h"
+#include "core/fileproblems.h"
+#include "core/recordlist.h"
 #include "settings/settingsdialog.h"
 #include "settings/settingsfile.h"
 

@@ -12,7 +12,7 @@
 #include "browser/visitrecorder.h"
 #include "core/datalocations.h"
 #include "core/userfiles.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "settings/settingsdialog.h"
 #include "settings/settingsfile.h"
 

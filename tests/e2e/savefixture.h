@@ -5,7 +5,7 @@
 
 #include "settings/settingsfile.h"
 #include "core/userfiles.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
 #include <QByteArray>
 #include <QString>

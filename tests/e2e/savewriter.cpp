@@ -10,7 +10,7 @@
 // background writer. --visit-and-quit records one visit and ends at once.
 #include "core/datalocations.h"
 #include "settings/settingsfile.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "records/recordstore.h"
 #include "savefixture.h"
 

@@ -21,7 +21,7 @@
 #include "xsession.h"
 
 #include "core/userfiles.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "settings/settingsfile.h"
 
 #include <QDateTime>

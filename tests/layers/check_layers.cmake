@@ -1,6 +1,6 @@
 # Checks the include graph of src/ (cmake -DSOURCE_DIR=<repo>
 # [-DLAYER_TABLE=<file>] -P ...):
-# - every quoted include names its folder ("records/recordfiles.h");
+# - every quoted include names its folder ("core/recordlist.h");
 # - a folder includes only from itself and the folders below it, as the
 #   table says (the libraries' USES in src/*/CMakeLists.txt follow it), and
 #   the table itself has no cycle;

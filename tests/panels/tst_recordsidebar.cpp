@@ -7,7 +7,7 @@
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/tabwidget.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "panels/recordlistmodel.h"
 #include "panels/recordpanel.h"
 #include "panels/recordrowdelegate.h"

@@ -5,7 +5,7 @@
 #include "core/datalocations.h"
 #include "core/userfiles.h"
 #include "records/historyindex.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "panels/recordfiltermodel.h"
 #include "panels/recordlistmodel.h"
 #include "records/recordrows.h"

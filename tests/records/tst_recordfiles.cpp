@@ -2,8 +2,8 @@
 // missing and damaged files, and saves that fail or are cut short.
 #include "core/datalocations.h"
 #include "core/userfiles.h"
-#include "records/recordfileevents.h"
-#include "records/recordfiles.h"
+#include "core/fileproblems.h"
+#include "core/recordlist.h"
 
 #include "tempdatadir.h"
 #include "testpaths.h"

@@ -4,7 +4,7 @@
 #include "core/datalocations.h"
 #include "core/userfiles.h"
 #include "records/historyindex.h"
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 #include "records/recordrows.h"
 #include "records/recordstore.h"
 #include "records/recordwriter.h"

@@ -5,8 +5,8 @@
 #include "core/datalocations.h"
 #include "core/jsondepthlimit.h"
 #include "core/userfiles.h"
-#include "records/recordfileevents.h"
-#include "records/recordfiles.h"
+#include "core/fileproblems.h"
+#include "core/recordlist.h"
 #include "settings/settingsfile.h"
 
 #include "tempdatadir.h"

@@ -1,5 +1,7 @@
 #include "recordfiletext.h"
 
+#include "records/recordstore.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -39,6 +41,11 @@ QStringList urls_of(const quorvel::RecordList &records)
     for (const auto &record : records)
         urls << quorvel::record_url(record);
     return urls;
+}
+
+bool add_history_entry(quorvel::RecordStore &history, const QString &url, const QString &title)
+{
+    return quorvel::queue_history_entry(history, url, title) && history.wait_written();
 }
 
 } // namespace recordtest

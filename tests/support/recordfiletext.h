@@ -2,12 +2,16 @@
 // two shapes tests compare them in.
 #pragma once
 
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QStringList>
+
+namespace quorvel {
+class RecordStore;
+}
 
 namespace recordtest {
 
@@ -20,5 +24,9 @@ QByteArray read_file(const QString &path);
 QByteArray history_json(const QList<QPair<QString, QString>> &visits);
 
 QStringList urls_of(const quorvel::RecordList &records);
+
+// A visit appended to `history` as the window appends one, waited for:
+// true once it is on disk.
+bool add_history_entry(quorvel::RecordStore &history, const QString &url, const QString &title);
 
 } // namespace recordtest

@@ -1,6 +1,6 @@
 #include "tempdatadir.h"
 
-#include "core/datalocations.h"
+#include "core/privatefiles.h"
 
 #include "testpaths.h"
 
@@ -10,11 +10,14 @@ TempDataDir::TempDataDir()
     : _old_xdg(qgetenv("XDG_DATA_HOME")), _had_xdg(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
 {
     qputenv("XDG_DATA_HOME", _dir.path().toLocal8Bit());
-    init_data_locations(QStringLiteral(QUORVEL_SOURCE_DIR));
+    const DataLocations locations = data_locations_from_environment(QStringLiteral(QUORVEL_SOURCE_DIR));
+    make_private_folder(locations.DATA_DIR);
+    _context = std::make_unique<ProfileContext>(locations);
 }
 
 TempDataDir::~TempDataDir()
 {
+    _context.reset();
     if (_had_xdg)
         qputenv("XDG_DATA_HOME", _old_xdg);
     else

@@ -1,21 +1,10 @@
-#include "records/recordfiles.h"
+#include "core/recordlist.h"
 
-#include "core/datalocations.h"
 #include "core/jsondepthlimit.h"
-#include "core/userfiles.h"
-#include "records/recordfileevents.h"
-#include "records/recordwriter.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSet>
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
-#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -23,46 +12,6 @@ namespace quorvel {
 using nlohmann::ordered_json;
 
 namespace {
-
-// The two sets below are read by the background writer too.
-std::recursive_mutex &paths_mutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-// Files that exist but could neither be understood nor moved aside. Saving
-// over them would destroy what the user had, so saves to them are refused
-// until a later load finds the file readable, gone, or movable.
-QSet<QString> &blocked_paths()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-// Paths of record files deleted by a profile reset: never written again by
-// this process.
-QSet<QString> &stopped_paths()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
-void block(const QString &path)
-{
-    std::lock_guard lock(paths_mutex());
-    if (blocked_paths().contains(path))
-        return; // told already
-    blocked_paths().insert(path);
-    RecordFileEvents::instance()->report(
-        QStringLiteral("Could not read %1; it is left as it is and changes are not saved.")
-            .arg(shown(path)));
-}
 
 // A hand-made number that nlohmann would write back with other digits
 // ("1e2" as 100.0, an integer beyond 64 bits rounded to a double) is kept
@@ -84,19 +33,6 @@ public:
         return binary(kept);
     }
 };
-
-// Nothing when the bytes are no valid JSON (invalid UTF-8 inside strings and
-// trailing garbage included) or nest deeper than MAX_JSON_DEPTH, which also
-// bounds the writer's recursion. Never throws.
-std::optional<ordered_json> parse_record_file(const QByteArray &bytes)
-{
-    ordered_json parsed;
-    NumberTextKeepingParser parser(parsed, /*allow_exceptions=*/false);
-    if (!ordered_json::sax_parse(bytes.constBegin(), bytes.constEnd(), &parser)
-        || parser.is_errored())
-        return std::nullopt;
-    return parsed;
-}
 
 void append_escaped(QByteArray &out, const std::string &text)
 {
@@ -215,6 +151,16 @@ QString member_text(const ordered_json &record, const char *name)
 
 } // namespace
 
+std::optional<ordered_json> parse_record_file(const QByteArray &bytes)
+{
+    ordered_json parsed;
+    NumberTextKeepingParser parser(parsed, /*allow_exceptions=*/false);
+    if (!ordered_json::sax_parse(bytes.constBegin(), bytes.constEnd(), &parser)
+        || parser.is_errored())
+        return std::nullopt;
+    return parsed;
+}
+
 QByteArray serialize_records(const RecordList &records, const char *line_end)
 {
     QByteArray out;
@@ -233,85 +179,6 @@ QByteArray serialize_records(const RecordList &records, const char *line_end)
     out += line_end;
     out += ']';
     return out;
-}
-
-RecordList load_record_file(const QString &path)
-{
-    // What this process has queued for the file is part of it.
-    RecordWriter::instance().wait_for(path);
-    std::lock_guard lock(paths_mutex());
-    using Status = UserFileRead::Status;
-    const UserFileRead read = read_user_file(path, MAX_RECORD_FILE_BYTES);
-    if (read.status == Status::Missing) {
-        blocked_paths().remove(path);
-        return {};
-    }
-    if (read.status == Status::Inaccessible || read.status == Status::ReadFailed) {
-        // Perhaps only for the moment (a lock, a permission): keep the file
-        // where it is and leave it alone.
-        block(path);
-        return {};
-    }
-
-    // A pipe, a device or a runaway file is set aside like damaged text.
-    std::optional<ordered_json> parsed;
-    if (read.status == Status::Read)
-        parsed = parse_record_file(read.bytes);
-    if (parsed && parsed->is_array()) {
-        blocked_paths().remove(path);
-        RecordList records;
-        records.reserve(parsed->size());
-        for (auto &record : *parsed)
-            records.push_back(std::move(record));
-        return records;
-    }
-
-    const QString aside = set_aside_unreadable_file(path);
-    if (aside.isEmpty()) {
-        block(path);
-        return {};
-    }
-    blocked_paths().remove(path);
-    RecordFileEvents::instance()->report(
-        QStringLiteral("Could not read %1; it was kept as %2 and a new one is started.")
-            .arg(shown(path), shown(aside)));
-    return {};
-}
-
-bool save_record_file(const QString &path, const RecordList &records)
-{
-    // An earlier queued write must not land over this one.
-    RecordWriter::instance().wait_for(path);
-    {
-        std::lock_guard lock(paths_mutex());
-        if (blocked_paths().contains(path) || stopped_paths().contains(path))
-            return false;
-    }
-    if (!write_file_atomically(path, serialize_records(records, platform_line_end()))) {
-        RecordFileEvents::instance()->report(
-            QStringLiteral("Could not save %1.").arg(shown(path)));
-        return false;
-    }
-    return true;
-}
-
-bool record_file_blocked(const QString &path)
-{
-    std::lock_guard lock(paths_mutex());
-    return blocked_paths().contains(path);
-}
-
-void stop_saving_record_files()
-{
-    {
-        std::lock_guard lock(paths_mutex());
-        stopped_paths().insert(data_locations().HISTORY_PATH);
-        stopped_paths().insert(data_locations().BOOKMARKS_PATH);
-    }
-    // A write already under way finishes before the files are deleted;
-    // queued ones are refused.
-    RecordWriter::instance().drop(data_locations().HISTORY_PATH);
-    RecordWriter::instance().drop(data_locations().BOOKMARKS_PATH);
 }
 
 QString format_record_time(std::int64_t seconds, int microseconds)
