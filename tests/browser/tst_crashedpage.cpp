@@ -37,7 +37,7 @@ private:
     std::unique_ptr<Browser> _window()
     {
         return std::make_unique<Browser>(
-            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
             _server.url(QString()).toString() + QStringLiteral("/s?q={}"), _profile, false);
     }
 

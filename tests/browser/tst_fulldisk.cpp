@@ -64,11 +64,11 @@ QByteArray settings_of_size(int bytes)
     return head + QByteArray(std::max<int>(0, bytes - head.size() - 2), 'x') + "\"}";
 }
 
-// The folder holds exactly these names (the filler aside): nothing set
+// The data folder holds exactly these names (the filler aside): nothing set
 // aside, no temporary file left behind.
-QStringList names_in_data_folder()
+QStringList names_in_folder(const QString &folder)
 {
-    QStringList names = QDir(data_locations().DATA_DIR).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.removeAll(QStringLiteral(".filler"));
     return names;
 }
@@ -96,8 +96,8 @@ private slots:
     {
         _data = std::make_unique<TempDataDir>();
         QVERIFY(_data->isValid());
-        QVERIFY(QDir().mkpath(data_locations().DATA_DIR));
-        _disk = std::make_unique<FullDisk>(data_locations().DATA_DIR, DISK_BYTES);
+        QVERIFY(QDir().mkpath(_data->locations().DATA_DIR));
+        _disk = std::make_unique<FullDisk>(_data->locations().DATA_DIR, DISK_BYTES);
         if (!_disk->isValid())
             QSKIP(qPrintable(_disk->why()));
     }
@@ -120,29 +120,29 @@ private slots:
     {
         QFETCH(bool, history);
         QFETCH(int, size);
-        const QString path = history ? data_locations().HISTORY_PATH : data_locations().BOOKMARKS_PATH;
+        const QString path = history ? _data->locations().HISTORY_PATH : _data->locations().BOOKMARKS_PATH;
         const QByteArray old = records_of_size(size);
         write_file(path, old);
-        const std::size_t old_count = load_record_file(path).size();
+        const std::size_t old_count = _data->context().record_files().load(path).size();
         QVERIFY(_disk->fill());
 
-        QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+        QSignalSpy told(&_data->context().file_problems(), &FileProblems::problem);
         const QString url = QStringLiteral("https://new.example/");
-        QVERIFY(!(history ? _add_history_entry(url, QStringLiteral("New"))
-                          : _add_bookmark(url, QStringLiteral("New"))));
+        QVERIFY(!(history ? add_history_entry(_data->context().history(), url, QStringLiteral("New"))
+                          : _add_bookmark(_data->context().bookmarks(), url, QStringLiteral("New"))));
         QCOMPARE(read_file(path), old);
-        QCOMPARE(names_in_data_folder(), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(names_in_folder(_data->locations().DATA_DIR), QStringList{QFileInfo(path).fileName()});
         QCOMPARE(told.size(), 1);
         QVERIFY(told.first().first().toString().startsWith(QStringLiteral("Could not save")));
 
         // With room again the old records are all there, none set aside,
         // and the next save works.
         _disk->release();
-        QCOMPARE(load_record_file(path).size(), old_count);
-        QVERIFY(history ? _add_history_entry(url, QStringLiteral("New"))
-                        : _add_bookmark(url, QStringLiteral("New")));
-        QCOMPARE(load_record_file(path).size(), old_count + 1);
-        QCOMPARE(names_in_data_folder(), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(_data->context().record_files().load(path).size(), old_count);
+        QVERIFY(history ? add_history_entry(_data->context().history(), url, QStringLiteral("New"))
+                        : _add_bookmark(_data->context().bookmarks(), url, QStringLiteral("New")));
+        QCOMPARE(_data->context().record_files().load(path).size(), old_count + 1);
+        QCOMPARE(names_in_folder(_data->locations().DATA_DIR), QStringList{QFileInfo(path).fileName()});
     }
 
     void settingsSaveKeepsOldFile_data()
@@ -154,13 +154,13 @@ private slots:
     {
         QFETCH(int, size);
         const QByteArray old = settings_of_size(size);
-        write_file(data_locations().SETTINGS_PATH, old);
+        write_file(_data->locations().SETTINGS_PATH, old);
         QVERIFY(_disk->fill());
-        Settings changed = *load_settings().record;
+        Settings changed = *load_settings(_data->locations().SETTINGS_PATH).record;
         changed["experience"] = "quorvel";
-        QVERIFY(!save_settings(changed));
-        QCOMPARE(read_file(data_locations().SETTINGS_PATH), old);
-        QCOMPARE(names_in_data_folder(), QStringList{QStringLiteral("settings.json")});
+        QVERIFY(!save_settings(_data->locations().SETTINGS_PATH, changed));
+        QCOMPARE(read_file(_data->locations().SETTINGS_PATH), old);
+        QCOMPARE(names_in_folder(_data->locations().DATA_DIR), QStringList{QStringLiteral("settings.json")});
     }
 
     // A list fetched in full that cannot be written leaves the old cache as
@@ -174,8 +174,8 @@ private slots:
     {
         QFETCH(int, size);
         const QByteArray old = "[Adblock Plus 2.0]\n" + QByteArray(size, '!') + "\n/old-rule/\n";
-        write_file(data_locations().EASYLIST_PATH, old);
-        QFile cache(data_locations().EASYLIST_PATH);
+        write_file(_data->locations().EASYLIST_PATH, old);
+        QFile cache(_data->locations().EASYLIST_PATH);
         QVERIFY(cache.open(QIODevice::ReadWrite));
         QVERIFY(cache.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
         cache.close();
@@ -188,11 +188,11 @@ private slots:
         list.body = "[Adblock Plus 2.0]\n" + QByteArray(size, '#') + "\n/new-rule/\n";
         server.route("/easylist.txt", list);
         QVERIFY(_disk->fill());
-        _download_easylist(server.url(QStringLiteral("/easylist.txt")), 10000);
+        _download_easylist(_data->locations().EASYLIST_PATH, server.url(QStringLiteral("/easylist.txt")), 10000);
         QCOMPARE(server.requestCount("/easylist.txt"), 1);
-        QCOMPARE(read_file(data_locations().EASYLIST_PATH), old);
-        QCOMPARE(QFileInfo(data_locations().EASYLIST_PATH).lastModified().toSecsSinceEpoch(), old_time);
-        QCOMPARE(names_in_data_folder(), QStringList{QStringLiteral("easylist.txt")});
+        QCOMPARE(read_file(_data->locations().EASYLIST_PATH), old);
+        QCOMPARE(QFileInfo(_data->locations().EASYLIST_PATH).lastModified().toSecsSinceEpoch(), old_time);
+        QCOMPARE(names_in_folder(_data->locations().DATA_DIR), QStringList{QStringLiteral("easylist.txt")});
     }
 
     // What the user sees in the window: the failure, never "Bookmarked: …",
@@ -204,12 +204,13 @@ private slots:
         server.route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
         const QByteArray old_bookmarks = records_of_size(2 * 1024);
         const QByteArray old_settings = settings_of_size(200);
-        write_file(data_locations().BOOKMARKS_PATH, old_bookmarks);
-        write_file(data_locations().SETTINGS_PATH, old_settings);
+        write_file(_data->locations().BOOKMARKS_PATH, old_bookmarks);
+        write_file(_data->locations().SETTINGS_PATH, old_settings);
 
         QWebEngineProfile profile;
-        Browser window(QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
-                       server.url(QStringLiteral("/search?q={}")).toString(), &profile, false);
+        Browser window(_data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"),
+                       false, false, server.url(QStringLiteral("/search?q={}")).toString(), &profile,
+                       false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         BrowserTab *tab = window.current_view();
@@ -225,10 +226,10 @@ private slots:
             said << message.value(0).toString();
         QVERIFY2(said.filter(QStringLiteral("Bookmarked")).isEmpty(), qPrintable(said.join('|')));
         QCOMPARE(said.filter(QStringLiteral("Could not save")).size(), 1);
-        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), old_bookmarks);
+        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), old_bookmarks);
 
         // A PDF of the page, to a folder on the full disk.
-        const QString pdf = data_locations().DATA_DIR + QStringLiteral("/page.pdf");
+        const QString pdf = _data->locations().DATA_DIR + QStringLiteral("/page.pdf");
         window.tab_commands()->printing()->set_save_file_dialog([pdf](QWidget *, const QString &, const QString &, const QString &) {
             return pdf;
         });
@@ -255,11 +256,11 @@ private slots:
         });
         ModalAnswers::BoxSeen seen;
         answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &seen));
-        _open_settings(&window);
+        _open_settings(&window, _data->context());
         QVERIFY(answers.done());
         QCOMPARE(seen.title, QStringLiteral("Settings Not Saved"));
-        QCOMPARE(read_file(data_locations().SETTINGS_PATH), old_settings);
-        QCOMPARE(names_in_data_folder(), (QStringList{QStringLiteral("bookmarks.json"),
+        QCOMPARE(read_file(_data->locations().SETTINGS_PATH), old_settings);
+        QCOMPARE(names_in_folder(_data->locations().DATA_DIR), (QStringList{QStringLiteral("bookmarks.json"),
                                                       QStringLiteral("settings.json")}));
     }
 };

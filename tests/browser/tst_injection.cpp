@@ -144,7 +144,8 @@ void TestInjection::initTestCase()
 std::unique_ptr<Browser> TestInjection::_window(const QString &engine, const QString &experience,
                                                 bool disable_ai, const QString &custom_url)
 {
-    auto window = std::make_unique<Browser>(engine, experience, disable_ai, false, custom_url,
+    auto window = std::make_unique<Browser>(
+            _data->context(), engine, experience, disable_ai, false, custom_url,
                                             _profile, false);
     window->resize(1000, 700);
     window->show();

@@ -162,7 +162,8 @@ private:
 
     std::unique_ptr<Browser> _window()
     {
-        auto window = std::make_unique<Browser>(QStringLiteral("__custom__"), QStringLiteral("default"),
+        auto window = std::make_unique<Browser>(
+            _data->context(), QStringLiteral("__custom__"), QStringLiteral("default"),
                                                 false, false, _server.url(QStringLiteral("/a?q={}")).toString(),
                                                 _profile, false);
         window->resize(1000, 700);

@@ -82,7 +82,7 @@ class TestRecordsWindow : public QObject
         // "quorvel" opens the start page (a placeholder address); the custom
         // engine keeps every other address on the loopback server.
         _browser = std::make_unique<Browser>(
-            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
             url("/search?q={}"), _profile.get(), enable_history);
         _browser->show();
         if (!QTest::qWaitForWindowExposed(_browser.get()))
@@ -107,8 +107,8 @@ private slots:
                                         QByteArray("session=kept; Max-Age=86400; Path=/")));
         _server.route("/cookie", cookie);
         _server.route("*", "<html><head><title>Other</title></head><body>x</body></html>");
-        TempDataDir locations; // data_locations().LOGO_PATH
-        QFile logo(data_locations().LOGO_PATH);
+        TempDataDir locations; // for its LOGO_PATH
+        QFile logo(locations.locations().LOGO_PATH);
         QVERIFY(logo.open(QIODevice::ReadOnly));
         LoopbackServer::Response png;
         png.content_type = "image/png";
@@ -137,18 +137,18 @@ private slots:
         QVERIFY(make_browser(true));
         BrowserTab *tab = _browser->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), QStringList{url("/a")}, 5000);
-        QCOMPARE(record_title(_load_history()[0]), QStringLiteral("Page A"));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), QStringList{url("/a")}, 5000);
+        QCOMPARE(record_title(_data->context().history().records()[0]), QStringLiteral("Page A"));
 
         // Placeholders are never recorded; the same address twice is.
         _browser->go_home();
         QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), (QStringList{url("/a"), url("/a")}),
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), (QStringList{url("/a"), url("/a")}),
                                   5000);
         QTest::qWait(700);
-        QCOMPARE(_load_history().size(), std::size_t(2));
+        QCOMPARE(_data->context().history().records().size(), std::size_t(2));
     }
 
     // A tab opened with its address records that address as a typed one
@@ -176,7 +176,7 @@ private slots:
             QVERIFY(webtest::load(_browser->current_view()->page(), QUrl(url("/opener"))));
         }
         QTest::qWait(700);
-        const QStringList before = urls_of(_load_history());
+        const QStringList before = urls_of(_data->context().history().records());
         const int tabs = _browser->tabs()->count();
 
         if (way == "outside") {
@@ -195,7 +195,7 @@ private slots:
         BrowserTab *tab = _browser->current_view();
         QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page B"), 10000);
         QTest::qWait(700);
-        QCOMPARE(urls_of(_load_history()), before + QStringList{opened});
+        QCOMPARE(urls_of(_data->context().history().records()), before + QStringList{opened});
     }
 
     void privateTabsAndHistoryOffRecordNothing_data()
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
         QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
         QTest::qWait(800);
-        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
     }
 
     void closedTabIsRecordedWithItsLastTitle()
@@ -224,7 +224,7 @@ private slots:
         BrowserTab *tab = _browser->add_tab(QUrl(), /*skip_home=*/true);
         QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
         QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), QStringList{url("/b")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), QStringList{url("/b")}, 5000);
 
         // A visit still waiting for its timer when its tab goes away.
         _browser->visit_recorder()->_record_history(tab, QUrl(url("/a")));
@@ -232,11 +232,11 @@ private slots:
         _browser->close_tab(_browser->tabs()->index_of(tab));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        QCOMPARE(_load_history().size(), std::size_t(1));
+        QCOMPARE(_data->context().history().records().size(), std::size_t(1));
 
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_load_history()), (QStringList{url("/b"), url("/a")}),
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), (QStringList{url("/b"), url("/a")}),
                                   5000);
-        QCOMPARE(record_title(_load_history()[1]), QStringLiteral("Page B"));
+        QCOMPARE(record_title(_data->context().history().records()[1]), QStringLiteral("Page B"));
     }
 
     // ---- Context menu ------------------------------------------------------
@@ -267,11 +267,11 @@ private slots:
         QVERIFY(webtest::wait_for_js(tab->page(), "document.getElementById('image').complete"));
         // Stored twice, and once with a trailing "/", which is another address.
         if (bookmarked)
-            write_file(data_locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
+            write_file(_data->locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
                                            + url("/menu").toUtf8() + "\"}, {\"url\": \""
                                            + url("/menu").toUtf8() + "\"}]");
         else
-            write_file(data_locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
+            write_file(_data->locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
         if (devtools)
             tab->_toggle_devtools();
 
@@ -306,13 +306,13 @@ private slots:
         // The end of a load clears the status bar, so look at every message shown.
         QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
         QVERIFY(webtest::context_menu(tab, "text", "Bookmark").contains("Bookmark"));
-        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
-        QCOMPARE(record_title(_load_bookmarks()[0]), QStringLiteral("Menu Page"));
+        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/menu")});
+        QCOMPARE(record_title(_load_bookmarks(_data->context().bookmarks())[0]), QStringLiteral("Menu Page"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmarked: Menu Page")}));
 
         // The next menu reads the file anew.
         QVERIFY(webtest::context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
-        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("[]"));
+        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), QByteArray("[]"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmark removed")}));
 
         // A private tab's page can be bookmarked too.
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(webtest::wait_for_load(private_tab->page())); // its home page
         QVERIFY(webtest::load(private_tab->page(), QUrl(url("/menu"))));
         webtest::context_menu(private_tab, "text", "Bookmark");
-        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/menu")});
+        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/menu")});
     }
 
     // "Inspect" opens the developer tools of the tab whose menu it is, and
@@ -360,7 +360,7 @@ private slots:
         _browser->tab_commands()->_bookmark_current_tab();
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
         _browser->tab_commands()->_bookmark_current_tab();
-        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
         QCOMPARE(said("Bookmarked"), 0);
 
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
@@ -369,21 +369,21 @@ private slots:
         _browser->statusBar()->clearMessage();
         _browser->tab_commands()->_bookmark_current_tab();
         QCOMPARE(said("Bookmarked: Page A"), 2);
-        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
+        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/a")});
 
         // Removing a bookmark that is not there still rewrites the file and says so.
-        write_file(data_locations().BOOKMARKS_PATH, "[ ]");
+        write_file(_data->locations().BOOKMARKS_PATH, "[ ]");
         _browser->tab_commands()->_unbookmark_current_tab();
-        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("[]"));
+        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), QByteArray("[]"));
         QCOMPARE(said("Bookmark removed"), 1);
 
         // A file that can neither be read nor moved aside: no success is claimed.
         messages.clear();
-        write_file(data_locations().BOOKMARKS_PATH, "{broken");
+        write_file(_data->locations().BOOKMARKS_PATH, "{broken");
         // Every name a rescued copy could take is in use.
-        QStringList taken = {data_locations().BOOKMARKS_PATH + ".bad"};
+        QStringList taken = {_data->locations().BOOKMARKS_PATH + ".bad"};
         for (int copy = 1; copy < MAX_SET_ASIDE_COPIES; ++copy)
-            taken.append(data_locations().BOOKMARKS_PATH + ".bad." + QString::number(copy));
+            taken.append(_data->locations().BOOKMARKS_PATH + ".bad." + QString::number(copy));
         for (const QString &name : std::as_const(taken))
             QVERIFY(QDir().mkpath(name + "/x"));
         _browser->tab_commands()->_bookmark_current_tab();
@@ -392,7 +392,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(said("Could not read"), 1);
         QCOMPARE(said("Bookmark"), 0);
-        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH), QByteArray("{broken"));
+        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), QByteArray("{broken"));
 
         // A damaged file that can be moved aside: the notice comes after "Bookmarked: ".
         messages.clear();
@@ -401,10 +401,10 @@ private slots:
         _browser->tab_commands()->_bookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QVERIFY(messages.last().value(0).toString().contains(
-            QDir::toNativeSeparators(data_locations().BOOKMARKS_PATH + ".bad")));
+            QDir::toNativeSeparators(_data->locations().BOOKMARKS_PATH + ".bad")));
         QCOMPARE(said("Bookmarked: Page A"), 1);
-        QCOMPARE(read_file(data_locations().BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
-        QCOMPARE(urls_of(_load_bookmarks()), QStringList{url("/a")});
+        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
+        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/a")});
     }
 
     void menuEntriesAreInsertedInOrder_data()
@@ -472,7 +472,7 @@ private slots:
         const QByteArray stored =
             "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"cleanups\", \"enable_history\": true}";
         if (file_exists)
-            write_file(data_locations().SETTINGS_PATH, stored);
+            write_file(_data->locations().SETTINGS_PATH, stored);
 
         ModalAnswers answers;
         QString engine_shown;
@@ -492,15 +492,15 @@ private slots:
         ModalAnswers::BoxSeen seen;
         if (save)
             answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &seen));
-        _open_settings(_browser.get());
+        _open_settings(_browser.get(), _data->context());
         QVERIFY(answers.done());
         QCOMPARE(engine_shown, file_exists ? QStringLiteral("DuckDuckGo") : QStringLiteral("Google Search"));
 
         if (!save) {
-            QCOMPARE(read_file(data_locations().SETTINGS_PATH), stored);
+            QCOMPARE(read_file(_data->locations().SETTINGS_PATH), stored);
             return;
         }
-        const Settings written = *load_settings().record;
+        const Settings written = *load_settings(_data->locations().SETTINGS_PATH).record;
         QStringList keys;
         for (const auto &member : written.items())
             keys << QString::fromStdString(member.key());
@@ -528,25 +528,26 @@ private slots:
     {
         QFETCH(bool, records);
         QFETCH(bool, stuck_file);
-        write_file(data_locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        write_file(_data->locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
         if (records) {
-            write_file(data_locations().HISTORY_PATH, "[]");
-            write_file(data_locations().BOOKMARKS_PATH, "[]");
+            write_file(_data->locations().HISTORY_PATH, "[]");
+            write_file(_data->locations().BOOKMARKS_PATH, "[]");
         }
         if (stuck_file) {
             // A folder by the history file's name cannot be deleted as a file.
-            QVERIFY(QFile::remove(data_locations().HISTORY_PATH));
-            QVERIFY(QDir().mkpath(data_locations().HISTORY_PATH + "/inside"));
+            QVERIFY(QFile::remove(_data->locations().HISTORY_PATH));
+            QVERIFY(QDir().mkpath(_data->locations().HISTORY_PATH + "/inside"));
         }
-        write_file(data_locations().EASYLIST_PATH, "! filters");
-        write_file(data_locations().ADBLOCK_ALLOWLIST_PATH, "[\n  \"a.example\"\n]");
-        write_file(data_locations().DATA_DIR + "/other.txt", "mine");
-        for (const QString &folder : {data_locations().PROFILE_CACHE_PATH, data_locations().PROFILE_STORAGE_PATH}) {
+        write_file(_data->locations().EASYLIST_PATH, "! filters");
+        write_file(_data->locations().ADBLOCK_ALLOWLIST_PATH, "[\n  \"a.example\"\n]");
+        write_file(_data->locations().DATA_DIR + "/other.txt", "mine");
+        for (const QString &folder : {_data->locations().PROFILE_CACHE_PATH, _data->locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder + "/deep/er"));
             write_file(folder + "/deep/er/file", "x");
         }
 
-        SettingsDialog dialog(*load_settings().record);
+        SettingsDialog dialog(*load_settings(_data->locations().SETTINGS_PATH).record, nullptr, false,
+                              &_data->context().profile_reset());
         dialog.show();
         ModalAnswers answers;
         ModalAnswers::BoxSeen question, done;
@@ -565,20 +566,20 @@ private slots:
         QCOMPARE(question.buttons.size(), 2);
 
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().ADBLOCK_ALLOWLIST_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_CACHE_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
-        QCOMPARE(read_file(data_locations().EASYLIST_PATH), QByteArray("! filters"));
-        QCOMPARE(read_file(data_locations().DATA_DIR + "/other.txt"), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(_data->locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().ADBLOCK_ALLOWLIST_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(_data->locations().EASYLIST_PATH), QByteArray("! filters"));
+        QCOMPARE(read_file(_data->locations().DATA_DIR + "/other.txt"), QByteArray("mine"));
         QCOMPARE(done.title, QStringLiteral("Profile Reset"));
         if (stuck_file) {
-            QVERIFY(QFileInfo::exists(data_locations().HISTORY_PATH));
-            QVERIFY2(done.text.contains(QDir::toNativeSeparators(data_locations().HISTORY_PATH)), qPrintable(done.text));
+            QVERIFY(QFileInfo::exists(_data->locations().HISTORY_PATH));
+            QVERIFY2(done.text.contains(QDir::toNativeSeparators(_data->locations().HISTORY_PATH)), qPrintable(done.text));
             QCOMPARE(done.icon, int(QMessageBox::Warning));
         } else {
-            QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
+            QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
             QCOMPARE(done.text, QStringLiteral("Profile has been reset. Quorvel will now close."));
             QCOMPARE(done.icon, int(QMessageBox::Information));
         }
@@ -587,7 +588,7 @@ private slots:
     void visitPendingAtResetIsNotWritten()
     {
         QVERIFY(make_browser(true));
-        write_file(data_locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        write_file(_data->locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
         _browser->visit_recorder()->_record_history(_browser->current_view(), QUrl(url("/a")));
 
         ModalAnswers answers;
@@ -596,23 +597,24 @@ private slots:
         });
         answers.then(ModalAnswers::answer_box(QMessageBox::Yes));
         answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
-        _open_settings(_browser.get());
+        _open_settings(_browser.get(), _data->context());
         QVERIFY(answers.done());
-        QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().SETTINGS_PATH));
         QTest::qWait(700);
-        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
         _browser->tab_commands()->_bookmark_current_tab();
-        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
     }
 
     void resetProfileAnsweredNoChangesNothing()
     {
         const QByteArray stored = "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}";
-        write_file(data_locations().SETTINGS_PATH, stored);
-        write_file(data_locations().HISTORY_PATH, "[]");
-        QVERIFY(QDir().mkpath(data_locations().PROFILE_STORAGE_PATH));
+        write_file(_data->locations().SETTINGS_PATH, stored);
+        write_file(_data->locations().HISTORY_PATH, "[]");
+        QVERIFY(QDir().mkpath(_data->locations().PROFILE_STORAGE_PATH));
 
-        SettingsDialog dialog(*load_settings().record);
+        SettingsDialog dialog(*load_settings(_data->locations().SETTINGS_PATH).record, nullptr, false,
+                              &_data->context().profile_reset());
         dialog.show();
         dialog.history_cb->setChecked(true);
         ModalAnswers answers;
@@ -623,22 +625,22 @@ private slots:
 
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.history_cb->isChecked());
-        QCOMPARE(read_file(data_locations().SETTINGS_PATH), stored);
-        QVERIFY(QFileInfo::exists(data_locations().HISTORY_PATH));
-        QVERIFY(QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(_data->locations().SETTINGS_PATH), stored);
+        QVERIFY(QFileInfo::exists(_data->locations().HISTORY_PATH));
+        QVERIFY(QFileInfo::exists(_data->locations().PROFILE_STORAGE_PATH));
     }
 
     // The whole reset in a program of its own: it must end with status 0,
     // and the next start must ask for settings again.
     void resetEndsTheProgramAndTheNextStartAsksAgain()
     {
-        write_file(data_locations().SETTINGS_PATH,
+        write_file(_data->locations().SETTINGS_PATH,
                    "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"quorvel\", "
                    "\"enable_history\": true}");
-        write_file(data_locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
-        write_file(data_locations().BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
-        write_file(data_locations().EASYLIST_PATH, "! filters");
-        for (const QString &folder : {data_locations().PROFILE_CACHE_PATH, data_locations().PROFILE_STORAGE_PATH}) {
+        write_file(_data->locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        write_file(_data->locations().BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
+        write_file(_data->locations().EASYLIST_PATH, "! filters");
+        for (const QString &folder : {_data->locations().PROFILE_CACHE_PATH, _data->locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder));
             write_file(folder + "/marker", "x");
         }
@@ -654,16 +656,16 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 
-        QVERIFY(!QFileInfo::exists(data_locations().SETTINGS_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
         // Not even what the engine wrote there after the reset is left.
-        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_CACHE_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().PROFILE_STORAGE_PATH));
-        QCOMPARE(read_file(data_locations().EASYLIST_PATH), QByteArray("! filters"));
+        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(_data->locations().EASYLIST_PATH), QByteArray("! filters"));
 
         int first_run_shown = 0;
-        const std::optional<Settings> chosen = settings_for_start([&](QWidget *) {
+        const std::optional<Settings> chosen = settings_for_start(_data->locations().SETTINGS_PATH, [&](QWidget *) {
             ++first_run_shown;
             return int(QDialog::Rejected);
         });
@@ -681,13 +683,15 @@ namespace {
 int run_reset_profile_child(int argc, char *argv[])
 {
     const QUrl cookie_page(QString::fromLocal8Bit(argv[2]));
-    init_data_locations(QStringLiteral(QUORVEL_SOURCE_DIR));
+    // As the program does it: the context outlives the application object
+    // and with it the web engine.
+    ProfileContext context(data_locations_from_environment(QStringLiteral(QUORVEL_SOURCE_DIR)));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     auto *profile = new QWebEngineProfile(QStringLiteral("Quorvel"), &app);
-    configure_profile(profile);
+    configure_profile(profile, context.locations());
 
-    Browser window(QStringLiteral("DuckDuckGo"), QStringLiteral("quorvel"), false, false,
+    Browser window(context, QStringLiteral("DuckDuckGo"), QStringLiteral("quorvel"), false, false,
                    QString(), profile, true);
     window.show();
 
@@ -702,11 +706,11 @@ int run_reset_profile_child(int argc, char *argv[])
     answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
     bool opened = false;
     QObject::connect(window.current_view(), &QWebEngineView::loadFinished, &window,
-                     [&window, &opened](bool) {
+                     [&window, &opened, &context](bool) {
                          if (opened || window.current_view()->url().path() != QLatin1String("/cookie"))
                              return;
                          opened = true;
-                         QTimer::singleShot(0, &window, [&window] { _open_settings(&window); });
+                         QTimer::singleShot(0, &window, [&window, &context] { _open_settings(&window, context); });
                      });
     window.current_view()->setUrl(cookie_page);
     QTimer::singleShot(45000, &app, [&answers] {

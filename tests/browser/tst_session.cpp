@@ -56,15 +56,15 @@ private:
     std::unique_ptr<Browser> _window(bool home_tab)
     {
         return std::make_unique<Browser>(
-            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
             _server.url(QString()).toString() + QStringLiteral("/s?q={}"), _profile, false,
-            nullptr, home_tab);
+            home_tab);
     }
     QString _address(const char *path) const { return _server.url(QLatin1String(path)).toString(); }
 
     std::optional<SessionRecord> _saved() const
     {
-        return session_from_json(read_all(session_path()));
+        return session_from_json(read_all(session_path(_data->locations())));
     }
 
 private slots:
@@ -79,7 +79,7 @@ private slots:
 
     void cleanup()
     {
-        QFile::remove(session_path());
+        QFile::remove(session_path(_data->locations()));
         _server.clearRequests();
     }
 
@@ -145,7 +145,7 @@ private slots:
     void privateTabsAreNeverWritten()
     {
         auto window = _window(false);
-        SessionStore store(window.get(), session_path());
+        SessionStore store(window.get(), session_path(_data->locations()));
         store.begin({});
         QVERIFY(webtest::wait_for_load(window->add_tab(QUrl(_address("/a")))->page()));
         QVERIFY(webtest::wait_for_load(window->add_tab(QUrl(_address("/b")))->page()));
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(window->closed_tabs().size(), 2);
 
         QTRY_VERIFY_WITH_TIMEOUT(_saved() == record, 5000);
-        QVERIFY(!read_all(session_path()).contains("secret"));
+        QVERIFY(!read_all(session_path(_data->locations())).contains("secret"));
 
         // Reopened, it is private still; so is the window its page opens.
         window->_reopen_closed_tab();
@@ -182,7 +182,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(opened->url(), QUrl(_address("/secret?opened")), 10000);
         store.save_now();
         QCOMPARE(store.snapshot().tabs, record.tabs);
-        const QByteArray saved = read_all(session_path());
+        const QByteArray saved = read_all(session_path(_data->locations()));
         QVERIFY2(!saved.isEmpty() && !saved.contains("secret"), saved.constData());
         QCOMPARE(window->closed_ordinary_tabs(), QList<QUrl>{QUrl(_address("/c"))});
     }
@@ -190,33 +190,33 @@ private slots:
     void savedSoonAfterAChangeAndRemovedAtACleanEnd()
     {
         auto window = _window(true);
-        SessionStore store(window.get(), session_path());
+        SessionStore store(window.get(), session_path(_data->locations()));
         store.begin({});
         // The home tab alone is nothing to bring back: no file yet.
-        QVERIFY(!QFileInfo::exists(session_path()));
+        QVERIFY(!QFileInfo::exists(session_path(_data->locations())));
         window->add_tab(QUrl(_address("/a")));
         QTRY_VERIFY_WITH_TIMEOUT(_saved() && _saved()->tabs.size() == 2, 5000);
         QVERIFY(!_saved()->settled);
 
         store.end_cleanly();
-        QVERIFY(!QFileInfo::exists(session_path()));
+        QVERIFY(!QFileInfo::exists(session_path(_data->locations())));
         window->add_tab(QUrl(_address("/b")));
         QTest::qWait(SessionStore::SAVE_DELAY_MS + 500);
-        QVERIFY(!QFileInfo::exists(session_path()));
+        QVERIFY(!QFileInfo::exists(session_path(_data->locations())));
     }
 
     void restoreLoadsOnlyTheCurrentTab()
     {
-        QVERIFY(write_all(session_path(),
+        QVERIFY(write_all(session_path(_data->locations()),
                           session_to_json({{{_address("/a"), "Saved A"},
                                             {_address("/b"), "Saved B"},
                                             {_address("/c"), "Saved C"}},
                                            1, {_address("/d")}, true})));
-        const PreviousSession previous = read_previous_session(session_path());
+        const PreviousSession previous = read_previous_session(session_path(_data->locations()));
         QVERIFY(previous.record && !previous.crash_loop());
 
         auto window = _window(false);
-        SessionStore store(window.get(), session_path());
+        SessionStore store(window.get(), session_path(_data->locations()));
         store.begin(previous);
         // Rewritten at once as a run in its first seconds, before any
         // restored page could crash the program.
@@ -254,12 +254,12 @@ private slots:
         QFETCH(QString, answer);
         const QByteArray unsettled =
             session_to_json({{{_address("/a"), "Saved A"}}, 0, {}, /*settled=*/false});
-        QVERIFY(write_all(session_path(), unsettled));
-        const PreviousSession previous = read_previous_session(session_path());
+        QVERIFY(write_all(session_path(_data->locations()), unsettled));
+        const PreviousSession previous = read_previous_session(session_path(_data->locations()));
         QVERIFY(previous.crash_loop());
 
         auto window = _window(true);
-        SessionStore store(window.get(), session_path());
+        SessionStore store(window.get(), session_path(_data->locations()));
         store.begin(previous);
         window->show();
         auto *bar = window->findChild<RestoreBar *>();
@@ -268,7 +268,7 @@ private slots:
         // Until answered, a crash offers the same tabs again.
         window->add_tab();
         QTest::qWait(SessionStore::SAVE_DELAY_MS + 500);
-        QCOMPARE(read_all(session_path()), unsettled);
+        QCOMPARE(read_all(session_path(_data->locations())), unsettled);
 
         QPushButton *button = nullptr;
         for (QPushButton *candidate : bar->findChildren<QPushButton *>()) {
@@ -287,15 +287,15 @@ private slots:
 
     void damagedFileIsSetAside()
     {
-        QVERIFY(write_all(session_path(), "{\"tabs\": [oops"));
-        const PreviousSession previous = read_previous_session(session_path());
+        QVERIFY(write_all(session_path(_data->locations()), "{\"tabs\": [oops"));
+        const PreviousSession previous = read_previous_session(session_path(_data->locations()));
         QVERIFY(!previous.record);
-        QCOMPARE(previous.set_aside_path, session_path() + QStringLiteral(".bad"));
+        QCOMPARE(previous.set_aside_path, session_path(_data->locations()) + QStringLiteral(".bad"));
         QCOMPARE(read_all(previous.set_aside_path), QByteArray("{\"tabs\": [oops"));
-        QVERIFY(!QFileInfo::exists(session_path()));
+        QVERIFY(!QFileInfo::exists(session_path(_data->locations())));
 
         auto window = _window(true);
-        SessionStore store(window.get(), session_path());
+        SessionStore store(window.get(), session_path(_data->locations()));
         store.begin(previous);
         QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("session.json.bad")));
         QFile::remove(previous.set_aside_path);

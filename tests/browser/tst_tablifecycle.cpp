@@ -58,7 +58,8 @@ private:
 
     std::unique_ptr<Browser> _window()
     {
-        auto window = std::make_unique<Browser>(QStringLiteral("Google Search"),
+        auto window = std::make_unique<Browser>(
+            _data->context(), QStringLiteral("Google Search"),
                                                 QStringLiteral("quorvel"), false, false,
                                                 QString(), _profile, false);
         window->showMaximized();

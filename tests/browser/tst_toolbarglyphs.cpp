@@ -44,7 +44,7 @@ private slots:
     void everyButtonSignHasAFont()
     {
         TempDataDir data;
-        Browser window(QStringLiteral("DuckDuckGo"), QStringLiteral("default"), false, false,
+        Browser window(data.context(), QStringLiteral("DuckDuckGo"), QStringLiteral("default"), false, false,
                        QString(), nullptr, /*enable_history=*/true);
         QStringList texts;
         for (const QToolBar *toolbar : window.findChildren<QToolBar *>()) {

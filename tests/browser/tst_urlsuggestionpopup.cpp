@@ -48,12 +48,12 @@ class TestUrlSuggestionPopup : public QObject
     // empty.
     bool make_browser(bool enable_history = true)
     {
-        write_file(data_locations().HISTORY_PATH,
+        write_file(_data->locations().HISTORY_PATH,
                    history_json({{url("/often"), "Often"}, {url("/cafe"), "Caf\u00e9 de Flore"},
                                  {url("/often"), "Often"}, {url("/typed-page"), "Longer"}}));
-        write_file(data_locations().BOOKMARKS_PATH, history_json({{url("/menu"), "Caf\u00e9 menu"}}));
+        write_file(_data->locations().BOOKMARKS_PATH, history_json({{url("/menu"), "Caf\u00e9 menu"}}));
         _browser = std::make_unique<Browser>(
-            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
             url("/search?q={}"), _profile.get(), enable_history);
         _browser->show();
         if (!QTest::qWaitForWindowExposed(_browser.get()))
@@ -106,7 +106,7 @@ private slots:
         QTest::keyClick(_browser->url_bar(), Qt::Key_Escape);
         _browser->url_bar()->clear();
 
-        write_file(data_locations().HISTORY_PATH,
+        write_file(_data->locations().HISTORY_PATH,
                    history_json({{url("/cafe"), "Café de Flore"}, {url("/garden"), "Garden"}}));
         QTest::keyClicks(_browser->url_bar(), "garden");
         QTRY_COMPARE(shown(), QStringList{url("/garden")});

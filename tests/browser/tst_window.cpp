@@ -51,7 +51,8 @@ private:
     std::unique_ptr<Browser> _window(const QString &experience, const QString &custom_url,
                                      bool enable_history = false)
     {
-        return std::make_unique<Browser>(QStringLiteral("__custom__"), experience, false, false,
+        return std::make_unique<Browser>(
+            _data->context(), QStringLiteral("__custom__"), experience, false, false,
                                          custom_url, _profile, enable_history);
     }
 
@@ -268,7 +269,8 @@ private slots:
 
     void poweredByLine()
     {
-        auto window = std::make_unique<Browser>(QStringLiteral("Microsoft Bing (Experimental)"),
+        auto window = std::make_unique<Browser>(
+            _data->context(), QStringLiteral("Microsoft Bing (Experimental)"),
                                                 QStringLiteral("quorvel"), false, false,
                                                 QString(), _profile, false);
         BrowserTab *tab = window->current_view();

@@ -84,11 +84,11 @@ void click_row_delete_button(QListView *list, int row)
 class WriterHold final
 {
 public:
-    WriterHold()
+    explicit WriterHold(ProfileContext &context)
     {
         const std::shared_future<void> released = _release.get_future().share();
-        RecordWriter::instance().enqueue(data_locations().DATA_DIR + QStringLiteral("/elsewhere.json"),
-                                         [released] { released.wait(); }, [] {});
+        context.record_writer().enqueue(context.locations().DATA_DIR + QStringLiteral("/elsewhere.json"),
+                                        [released] { released.wait(); }, [] {});
     }
     ~WriterHold() { release(); }
     WriterHold(const WriterHold &) = delete;
@@ -123,7 +123,7 @@ class TestRecordSideBar : public QObject
         // "quorvel" opens the start page (a placeholder address); the custom
         // engine keeps every other address on the loopback server.
         _browser = std::make_unique<Browser>(
-            QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
             url("/search?q={}"), _profile.get(), enable_history);
         _browser->show();
         if (!QTest::qWaitForWindowExposed(_browser.get()))
@@ -137,7 +137,7 @@ class TestRecordSideBar : public QObject
     bool open_history_panel()
     {
         _browser->side_bar()->_toggle_history_panel();
-        if (!QTest::qWaitFor([] { return RecordStore::history().index_at_hand() != nullptr; }, 10000))
+        if (!QTest::qWaitFor([this] { return _data->context().history().index_at_hand() != nullptr; }, 10000))
             return false;
         QCoreApplication::processEvents();
         return true;
@@ -169,7 +169,7 @@ private slots:
     void panelsAreBuiltBesideTheTabs()
     {
         QVERIFY(make_browser(true));
-        write_file(data_locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        write_file(_data->locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
         auto *splitter = qobject_cast<QSplitter *>(_browser->tabs()->parentWidget());
         QVERIFY(splitter);
         QCOMPARE(splitter->indexOf(_browser->side_bar()->history_panel()), 1);
@@ -248,7 +248,7 @@ private slots:
                  "{\"url\": \"https://m.example/\", \"title\": \"Tom & <Jerry> \\\"quoted\\\"\", \"time\": \"t\"}",
                  "{\"url\": \"https://a.example/\", \"title\": \"A new\", \"time\": \"t\"}"})
             records.push_back(ordered_json::parse(text));
-        QVERIFY(_save_history(records));
+        QVERIFY(_save_history(_data->context().history(), records));
 
         _browser->side_bar()->_toggle_history_panel();
         QVERIFY(!_browser->side_bar()->history_panel()->isHidden());
@@ -271,7 +271,7 @@ private slots:
         // included; the click on the button does not open the row.
         click_row_delete_button(_browser->side_bar()->history_panel()->list(), 0);
         QVERIFY(_browser->url_bar()->text() != QStringLiteral("https://a.example/"));
-        const RecordList left = _load_history();
+        const RecordList left = _data->context().history().records();
         QCOMPARE(left.size(), std::size_t(4));
         QCOMPARE(left[1], ordered_json("a note someone wrote"));
         QCOMPARE(urls_of(left),
@@ -285,7 +285,7 @@ private slots:
     void bookmarksPanelKeepsFileOrderAndDuplicates()
     {
         QVERIFY(make_browser(false));
-        QVERIFY(_save_bookmarks({ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z\"}"),
+        QVERIFY(_save_bookmarks(_data->context().bookmarks(), {ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z\"}"),
                                  ordered_json::parse("{\"title\": \"no address\"}"),
                                  ordered_json::parse("{\"url\": \"https://a.example/\", \"title\": \"A\"}"),
                                  ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z2\"}")}));
@@ -298,14 +298,14 @@ private slots:
 
         // Both records of Z go with one row's delete button.
         click_row_delete_button(_browser->side_bar()->bookmarks_panel()->list(), 3);
-        QCOMPARE(urls_of(_load_bookmarks()), (QStringList{"", "https://a.example/"}));
+        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), (QStringList{"", "https://a.example/"}));
         QTRY_COMPARE(_browser->side_bar()->bookmarks_panel()->list()->model()->rowCount(), 2);
     }
 
     void clickingARowOpensItsAddress()
     {
         QVERIFY(make_browser(true));
-        write_file(data_locations().BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
+        write_file(_data->locations().BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
                                        + "\", \"title\": \"B\"}]");
         _browser->side_bar()->_toggle_bookmarks_panel();
         QListView *list = _browser->side_bar()->bookmarks_panel()->list();
@@ -342,7 +342,7 @@ private slots:
         QFETCH(bool, history);
         QFETCH(bool, yes);
         QVERIFY(make_browser(true));
-        const QString path = history ? data_locations().HISTORY_PATH : data_locations().BOOKMARKS_PATH;
+        const QString path = history ? _data->locations().HISTORY_PATH : _data->locations().BOOKMARKS_PATH;
         const QByteArray before = history_json({{url("/a"), "A"}, {url("/b"), "B"}});
         write_file(path, before);
         RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(bookmarks->list()->model()->rowCount(), 0);
 
         // An open panel is a snapshot: a new bookmark shows after reopening.
-        QVERIFY(_add_bookmark(url("/a"), QStringLiteral("A")));
+        QVERIFY(_add_bookmark(_data->context().bookmarks(), url("/a"), QStringLiteral("A")));
         QCOMPARE(bookmarks->list()->model()->rowCount(), 0);
         _browser->side_bar()->_toggle_bookmarks_panel();
         QVERIFY(history->isHidden() && bookmarks->isHidden());
@@ -415,7 +415,7 @@ private slots:
         const QByteArray records = history_json({{url("/menu"), "Caf\u00e9 Menu"},
                                                  {"https://news.example/linux", "LINUX News"},
                                                  {"https://other.example/", "Other"}});
-        write_file(history ? data_locations().HISTORY_PATH : data_locations().BOOKMARKS_PATH, records);
+        write_file(history ? _data->locations().HISTORY_PATH : _data->locations().BOOKMARKS_PATH, records);
         RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
         if (history)
             QVERIFY(open_history_panel());
@@ -445,7 +445,7 @@ private slots:
     void deletingAFilteredRow()
     {
         QVERIFY(make_browser(true));
-        write_file(data_locations().HISTORY_PATH,
+        write_file(_data->locations().HISTORY_PATH,
                    history_json({{"https://a.example/1", "Alpha one"}, {"https://b.example/", "Beta"},
                                  {"https://a.example/2", "Alpha two"}}));
         RecordPanel *panel = _browser->side_bar()->history_panel();
@@ -455,7 +455,7 @@ private slots:
         click_row_delete_button(panel->list(), 0);
         QCOMPARE(shown_rows(panel->list()).size(), 1);
         QCOMPARE(shown_rows(panel->list()).first().address, QStringLiteral("https://a.example/1"));
-        QCOMPARE(urls_of(_load_history()), (QStringList{"https://a.example/1", "https://b.example/"}));
+        QCOMPARE(urls_of(_data->context().history().records()), (QStringList{"https://a.example/1", "https://b.example/"}));
         QTest::keyClick(panel->search_box(), Qt::Key_Escape);
         QCOMPARE(panel->list()->model()->rowCount(), 2);
     }
@@ -467,16 +467,16 @@ private slots:
     void outsideChangeIsReadWhileThePanelShows()
     {
         QVERIFY(make_browser(true));
-        QVERIFY(_save_history(RecordList{ordered_json::parse("{\"url\": \"https://old.example/\", \"title\": \"Old\"}")}));
+        QVERIFY(_save_history(_data->context().history(), RecordList{ordered_json::parse("{\"url\": \"https://old.example/\", \"title\": \"Old\"}")}));
         RecordPanel *panel = _browser->side_bar()->history_panel();
         QVERIFY(open_history_panel());
         QCOMPARE(shown_rows(panel->list()).size(), 1);
         _browser->side_bar()->_toggle_history_panel();
 
-        QVERIFY(write_file_atomically(data_locations().HISTORY_PATH,
+        QVERIFY(write_file_atomically(_data->locations().HISTORY_PATH,
                                       history_json({{"https://new.example/1", "One"},
                                                     {"https://new.example/2", "Two"}})));
-        WriterHold hold;
+        WriterHold hold(_data->context());
         _browser->side_bar()->_toggle_history_panel();
         QVERIFY(!panel->isHidden());
         QCOMPARE(shown_rows(panel->list()).first().address, QStringLiteral("https://old.example/"));
@@ -492,16 +492,16 @@ private slots:
     void damagedFileIsReportedInTheStatusBar()
     {
         QVERIFY(make_browser(true));
-        write_file(data_locations().HISTORY_PATH, "[{\"url\": ");
+        write_file(_data->locations().HISTORY_PATH, "[{\"url\": ");
         // Every message: the start page's load progress may replace it.
         QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
         open_history_panel();
         QCOMPARE(_browser->side_bar()->history_panel()->list()->model()->rowCount(), 0);
-        const QString aside = QDir::toNativeSeparators(data_locations().HISTORY_PATH + ".bad");
+        const QString aside = QDir::toNativeSeparators(_data->locations().HISTORY_PATH + ".bad");
         QTRY_VERIFY(std::any_of(messages.begin(), messages.end(), [&aside](const QList<QVariant> &message) {
             return message.value(0).toString().contains(aside);
         }));
-        QCOMPARE(read_file(data_locations().HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
+        QCOMPARE(read_file(_data->locations().HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
     }
 };
 
