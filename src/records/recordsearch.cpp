@@ -1,42 +1,110 @@
 #include "records/recordsearch.h"
 
-#include <QHash>
+#include <QStringView>
 
-#include <unordered_map>
+#include <cstdint>
 
 namespace quorvel {
 
 namespace {
 
-// One character as the search sees it: decomposed, without its marks,
-// case-folded. Cached, since the same few accented letters come back; one
-// cache per thread, as an index may be built away from the GUI thread.
-QString fold_character(QChar ch)
+bool is_mark(QChar ch)
 {
-    thread_local QHash<char16_t, QString> folded;
-    const auto found = folded.constFind(ch.unicode());
-    if (found != folded.cend())
-        return *found;
-    QString kept;
-    for (const QChar part : QString(ch).normalized(QString::NormalizationForm_KD)) {
-        const QChar::Category category = part.category();
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
-            && category != QChar::Mark_Enclosing)
-            kept += part;
-    }
-    kept = kept.toCaseFolded();
-    folded.insert(ch.unicode(), kept);
-    return kept;
+    const QChar::Category category = ch.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
 }
 
-// fold_character() as UTF-8 bytes.
-const std::string &fold_character_utf8(char16_t code)
+// One character as the search sees it: decomposed, without its marks,
+// case-folded.
+QString fold_character(QChar ch)
 {
-    thread_local std::unordered_map<char16_t, std::string> folded;
-    const auto found = folded.find(code);
-    if (found != folded.end())
-        return found->second;
-    return folded.emplace(code, fold_character(QChar(code)).toUtf8().toStdString()).first->second;
+    QString kept;
+    for (const QChar part : QString(ch).normalized(QString::NormalizationForm_KD)) {
+        if (!is_mark(part))
+            kept += part;
+    }
+    return kept.toCaseFolded();
+}
+
+void append_utf8(std::string &out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(char16_t(code), text[++i].unicode());
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xc0 | (code >> 6));
+            out += char(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            out += char(0xe0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else {
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        }
+    }
+}
+
+// fold_character() of every character of the basic plane, worked out once
+// for the whole program (a few milliseconds) rather than per search: an
+// index of a long history folds the same few accented letters again and
+// again. Both encodings are kept, packed, as the two folding functions
+// want them.
+class FoldTable final
+{
+public:
+    FoldTable()
+    {
+        _utf16_start.resize(PLANE + 1);
+        _utf8_start.resize(PLANE + 1);
+        _utf16.reserve(PLANE + PLANE / 8);
+        _utf8.reserve(3 * PLANE);
+        for (std::uint32_t code = 0; code < PLANE; ++code) {
+            _utf16_start[code] = std::uint32_t(_utf16.size());
+            _utf8_start[code] = std::uint32_t(_utf8.size());
+            const QChar ch{char16_t(code)};
+            const qsizetype from = _utf16.size();
+            // Most characters have no decomposition: normalising them would
+            // only give them back, at the cost of a string each.
+            if (ch.isSurrogate())
+                _utf16 += ch;
+            else if (ch.decompositionTag() != QChar::NoDecomposition)
+                _utf16 += fold_character(ch);
+            else if (!is_mark(ch))
+                _utf16 += ch.toCaseFolded();
+            append_utf8(_utf8, QStringView(_utf16).sliced(from));
+        }
+        _utf16_start[PLANE] = std::uint32_t(_utf16.size());
+        _utf8_start[PLANE] = std::uint32_t(_utf8.size());
+    }
+
+    QStringView utf16(char16_t code) const
+    {
+        return QStringView(_utf16).sliced(_utf16_start[code], _utf16_start[code + 1] - _utf16_start[code]);
+    }
+    std::string_view utf8(char16_t code) const
+    {
+        return std::string_view(_utf8).substr(_utf8_start[code], _utf8_start[code + 1] - _utf8_start[code]);
+    }
+
+private:
+    static constexpr std::uint32_t PLANE = 0x10000;
+    std::vector<std::uint32_t> _utf16_start;
+    std::vector<std::uint32_t> _utf8_start;
+    QString _utf16;
+    std::string _utf8;
+};
+
+const FoldTable &fold_table()
+{
+    static const FoldTable table;
+    return table;
 }
 
 } // namespace
@@ -60,7 +128,7 @@ void fold_utf8_for_search(std::string_view text, std::string &out)
         char16_t code = length == 2 ? char16_t(lead & 0x1f) : char16_t(lead & 0x0f);
         for (std::size_t k = 1; k < length; ++k)
             code = char16_t((code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f));
-        out += fold_character_utf8(code);
+        out += fold_table().utf8(code);
         i += length;
     }
 }
@@ -88,7 +156,7 @@ QString fold_for_search(const QString &text)
         }
         // Characters outside the basic plane (emoji, rare scripts) stay as
         // they are.
-        const QString replacement = ch.isSurrogate() ? QString(ch) : fold_character(ch);
+        const QStringView replacement = fold_table().utf16(code);
         if (replacement.size() != 1) {
             folded.resize(length);
             folded += replacement;
