@@ -3,66 +3,18 @@
 // where readable memory ends, so that a scan reading or writing past its
 // bytes faults here rather than in a request.
 #include "adblock/bytescan.h"
-#include "adblock/url.h"
+#include "guardedbuffer.h"
+#include "scantexts.h"
 
 #include <QtTest/QtTest>
 
+#include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
-
-#if defined(__unix__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 namespace bytescan = adblock::bytescan;
-
-// Text placed so that tail more bytes after it are the last readable ones:
-// an inaccessible page follows them (where the system has pages).
-class GuardedBuffer
-{
-public:
-    explicit GuardedBuffer(const std::string &text, std::size_t tail = 0)
-    {
-#if defined(__unix__)
-        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t pages = (text.size() + tail + page - 1) / page + 1;
-        _mapped = pages * page;
-        void *memory = mmap(nullptr, _mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            qFatal("mmap failed");
-        _memory = static_cast<char *>(memory);
-        mprotect(_memory + _mapped - page, page, PROT_NONE);
-        _data = _memory + _mapped - page - tail - text.size();
-#else
-        _copy.resize(text.size() + tail + 1);
-        _data = _copy.data();
-#endif
-        std::memcpy(_data, text.data(), text.size());
-    }
-    ~GuardedBuffer()
-    {
-#if defined(__unix__)
-        munmap(_memory, _mapped);
-#endif
-    }
-    GuardedBuffer(const GuardedBuffer &) = delete;
-    GuardedBuffer &operator=(const GuardedBuffer &) = delete;
-
-    char *data() const { return _data; }
-
-private:
-    char *_data = nullptr;
-#if defined(__unix__)
-    char *_memory = nullptr;
-    std::size_t _mapped = 0;
-#else
-    std::string _copy;
-#endif
-};
 
 QString hex(const char *bytes, std::size_t n)
 {
@@ -153,45 +105,20 @@ std::string range_edges()
     return pairs;
 }
 
-std::string every_byte_value()
-{
-    std::string text;
-    for (int round = 0; round < 2; ++round) {
-        for (int c = 0; c < 256; ++c)
-            text += static_cast<char>(round == 0 ? c : 255 - c);
-    }
-    return text;
-}
-
-// Mostly the bytes scans look for, so that runs of them and of others
-// cross block boundaries at every place.
-std::string random_text(std::size_t length, unsigned seed)
-{
-    static const std::string likely = "azAZ09%*^/?#\\@:._-";
-    std::mt19937 random(seed);
-    std::string text(length, '\0');
-    for (char &c : text) {
-        c = random() % 3 == 0 ? static_cast<char>(random() % 256) : likely[random() % likely.size()];
-    }
-    return text;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Scan)
 
-class tst_ByteScan : public QObject
+class TestByteScan : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void scans_agree_with_bytewise_data();
-    void scans_agree_with_bytewise();
-    void lower_ascii_agrees_at_every_length_data();
-    void lower_ascii_agrees_at_every_length();
+    void scansAgreeWithBytewise_data();
+    void scansAgreeWithBytewise();
 };
 
-void tst_ByteScan::scans_agree_with_bytewise_data()
+void TestByteScan::scansAgreeWithBytewise_data()
 {
     QTest::addColumn<Scan>("scan");
     QTest::addColumn<int>("width");
@@ -220,15 +147,15 @@ void tst_ByteScan::scans_agree_with_bytewise_data()
         std::string text;
     } texts[] = {
         {"range edges", range_edges()},
-        {"every byte value", every_byte_value()},
-        {"random", random_text(4096, 1)},
+        {"every byte value", scantexts::every_byte_value()},
+        {"random", scantexts::random_text(4096, 1)},
         // Text as long as one or two windows, or one byte more or less.
-        {"random 15", random_text(15, 2)},
-        {"random 16", random_text(16, 3)},
-        {"random 17", random_text(17, 4)},
-        {"random 31", random_text(31, 5)},
-        {"random 32", random_text(32, 6)},
-        {"random 33", random_text(33, 7)},
+        {"random 15", scantexts::random_text(15, 2)},
+        {"random 16", scantexts::random_text(16, 3)},
+        {"random 17", scantexts::random_text(17, 4)},
+        {"random 31", scantexts::random_text(31, 5)},
+        {"random 32", scantexts::random_text(32, 6)},
+        {"random 33", scantexts::random_text(33, 7)},
     };
     for (const auto &scan : scans) {
         for (const auto &text : texts) {
@@ -238,7 +165,7 @@ void tst_ByteScan::scans_agree_with_bytewise_data()
     }
 }
 
-void tst_ByteScan::scans_agree_with_bytewise()
+void TestByteScan::scansAgreeWithBytewise()
 {
     QFETCH(Scan, scan);
     QFETCH(int, width);
@@ -253,44 +180,5 @@ void tst_ByteScan::scans_agree_with_bytewise()
     }
 }
 
-void tst_ByteScan::lower_ascii_agrees_at_every_length_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("every byte value") << QByteArray::fromStdString(every_byte_value());
-    QTest::newRow("random") << QByteArray::fromStdString(random_text(200, 8));
-}
-
-// lower_ascii() runs the 16- and 8-byte forms over whole blocks and ends
-// with an overlapping block or single bytes: at each length around those
-// sizes, at each alignment, it may neither read nor write past the text.
-// With no bytes after it, the text ends at the guard; with up to 15, it
-// starts at every alignment.
-void tst_ByteScan::lower_ascii_agrees_at_every_length()
-{
-    QFETCH(QByteArray, text);
-
-    for (std::size_t length = 0; length <= 70; ++length) {
-        const std::string input = text.toStdString().substr(length, length);
-        std::string expected = input;
-        for (char &c : expected) {
-            if (bytescan::bytewise::is_capital(static_cast<unsigned char>(c)))
-                c = static_cast<char>(c + 32);
-        }
-        for (std::size_t tail = 0; tail < 16; ++tail) {
-            const GuardedBuffer source(input, tail);
-            // The output at another alignment, ending at its guard.
-            const GuardedBuffer out(std::string(length, '#'));
-            adblock::lower_ascii(source.data(), length, out.data());
-            QCOMPARE(std::string(out.data(), length), expected);
-            QCOMPARE(std::string(source.data(), length), input);
-            adblock::lower_ascii(source.data(), length, source.data());
-            QCOMPARE(std::string(source.data(), length), expected);
-            if (tail > 0)
-                QCOMPARE(source.data()[length], '\0'); // the byte after the text is not written
-        }
-    }
-}
-
-QTEST_GUILESS_MAIN(tst_ByteScan)
-
+QTEST_GUILESS_MAIN(TestByteScan)
 #include "tst_bytescan.moc"

@@ -78,7 +78,7 @@ struct SampleRequest
 
 } // namespace
 
-class tst_FilterAgreement : public QObject
+class TestFilterAgreement : public QObject
 {
     Q_OBJECT
 
@@ -93,7 +93,7 @@ private:
     std::vector<SampleRequest> _requests;
 };
 
-void tst_FilterAgreement::initTestCase()
+void TestFilterAgreement::initTestCase()
 {
     adblock::FilterSet set;
     set.add_filters(read_file(QUORVEL_TEST_DATA_DIR "/adblock/easylist.txt"));
@@ -110,7 +110,7 @@ void tst_FilterAgreement::initTestCase()
     QCOMPARE(_requests.size(), std::size_t(20603));
 }
 
-void tst_FilterAgreement::decisions_data()
+void TestFilterAgreement::decisions_data()
 {
     QTest::addColumn<QString>("expected_file");
     QTest::addColumn<bool>("guess_types");
@@ -122,7 +122,7 @@ void tst_FilterAgreement::decisions_data()
     QTest::newRow("pages as documents") << "expected-document.txt" << true << true << 4756;
 }
 
-void tst_FilterAgreement::decisions()
+void TestFilterAgreement::decisions()
 {
     QFETCH(QString, expected_file);
     QFETCH(bool, guess_types);
@@ -167,7 +167,7 @@ void tst_FilterAgreement::decisions()
 //   would make the page's hiding style sheet invalid as a whole; they
 //   restyle an element rather than hide it, so this engine skips them and
 //   counts them as style injection.
-void tst_FilterAgreement::hiding()
+void TestFilterAgreement::hiding()
 {
     const std::vector<std::string> expected = read_lines(QUORVEL_TEST_DATA_DIR "/adblock/expected-hide.txt");
     QCOMPARE(expected.size(), std::size_t(907));
@@ -221,5 +221,5 @@ void tst_FilterAgreement::hiding()
     QCOMPARE(known, 6);
 }
 
-QTEST_GUILESS_MAIN(tst_FilterAgreement)
+QTEST_GUILESS_MAIN(TestFilterAgreement)
 #include "tst_filteragreement.moc"

@@ -13,16 +13,16 @@
 #include <fstream>
 #include <string>
 
-class tst_FilterCases : public QObject
+class TestFilterCases : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void each_case_data();
-    void each_case();
+    void eachCase_data();
+    void eachCase();
 };
 
-void tst_FilterCases::each_case_data()
+void TestFilterCases::eachCase_data()
 {
     QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("url");
@@ -54,7 +54,7 @@ void tst_FilterCases::each_case_data()
     QVERIFY(added > 5000);
 }
 
-void tst_FilterCases::each_case()
+void TestFilterCases::eachCase()
 {
     QFETCH(QStringList, filters);
     QFETCH(QString, url);
@@ -74,5 +74,5 @@ void tst_FilterCases::each_case()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_FilterCases)
+QTEST_GUILESS_MAIN(TestFilterCases)
 #include "tst_filtercases.moc"

@@ -4,7 +4,7 @@
 
 #include <QtTest/QtTest>
 
-class tst_FilterCheck : public QObject
+class TestFilterCheck : public QObject
 {
     Q_OBJECT
 
@@ -12,10 +12,10 @@ private slots:
     void initTestCase();
     void decisions_data();
     void decisions();
-    void stats_lines();
-    void counts_lines();
-    void hide_lines();
-    void hide_stats();
+    void statsLines();
+    void countsLines();
+    void hideLines();
+    void hideStats();
     void errors_data();
     void errors();
 
@@ -49,7 +49,7 @@ Run run_tool(const QStringList &arguments)
 
 } // namespace
 
-QString tst_FilterCheck::_write(const QString &name, const QByteArray &content)
+QString TestFilterCheck::_write(const QString &name, const QByteArray &content)
 {
     QFile file(_dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly))
@@ -58,7 +58,7 @@ QString tst_FilterCheck::_write(const QString &name, const QByteArray &content)
     return file.fileName();
 }
 
-void tst_FilterCheck::initTestCase()
+void TestFilterCheck::initTestCase()
 {
     QVERIFY(_dir.isValid());
     _list = _write("list.txt", "[Adblock Plus 2.0]\n! test list\n||ads.net^\n@@||ads.net/ok/\n"
@@ -66,7 +66,7 @@ void tst_FilterCheck::initTestCase()
     QVERIFY(!_list.isEmpty());
 }
 
-void tst_FilterCheck::decisions_data()
+void TestFilterCheck::decisions_data()
 {
     QTest::addColumn<QByteArray>("requests");
     QTest::addColumn<QByteArray>("expected");
@@ -87,7 +87,7 @@ void tst_FilterCheck::decisions_data()
     QTest::newRow("header only") << QByteArray("url\tsource_url\n") << QByteArray();
 }
 
-void tst_FilterCheck::decisions()
+void TestFilterCheck::decisions()
 {
     QFETCH(QByteArray, requests);
     QFETCH(QByteArray, expected);
@@ -99,7 +99,7 @@ void tst_FilterCheck::decisions()
     QVERIFY(run.err.isEmpty());
 }
 
-void tst_FilterCheck::stats_lines()
+void TestFilterCheck::statsLines()
 {
     const QString path = _write("requests.tsv", "url\tsource_url\nhttps://ads.net/\t\nhttps://a.com/\t\n"
                                                 "https://x.ads.net/\thttps://a.com/\n");
@@ -118,7 +118,7 @@ void tst_FilterCheck::stats_lines()
     QCOMPARE(figures[2], QString("blocked=2"));
 }
 
-void tst_FilterCheck::counts_lines()
+void TestFilterCheck::countsLines()
 {
     const QString path = _write("requests.tsv", "url\tsource_url\n");
     const Run run = run_tool({_list, path, "--counts"});
@@ -132,7 +132,7 @@ void tst_FilterCheck::counts_lines()
     QVERIFY(lines.contains("dropped (unknown option)=1"));
 }
 
-void tst_FilterCheck::hide_lines()
+void TestFilterCheck::hideLines()
 {
     const QString list = _write("hide.txt", "example.com##.ad\nexample.com##a[title=\"x\\\\y\"]\n"
                                             "example.com,shop.net###top\nexample.com##.ad\n"
@@ -151,7 +151,7 @@ void tst_FilterCheck::hide_lines()
                                  "about:blank\t[]\t1\n"));
 }
 
-void tst_FilterCheck::hide_stats()
+void TestFilterCheck::hideStats()
 {
     const QString list = _write("hide.txt", "example.com##.ad\n##.generic\n#@#.generic\nexample.com#?#div:has-text(x)\n"
                                             "example.com##+js(noop)\n");
@@ -169,7 +169,7 @@ void tst_FilterCheck::hide_stats()
     QVERIFY(lines.contains("hiding skipped (scriptlet)=1"));
 }
 
-void tst_FilterCheck::errors_data()
+void TestFilterCheck::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exit_code");
@@ -182,7 +182,7 @@ void tst_FilterCheck::errors_data()
     QTest::newRow("missing pages") << QStringList{"/dev/null", "--hide", "/nonexistent/p.txt"} << 1;
 }
 
-void tst_FilterCheck::errors()
+void TestFilterCheck::errors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exit_code);
@@ -193,5 +193,5 @@ void tst_FilterCheck::errors()
     QVERIFY(!run.err.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_FilterCheck)
+QTEST_GUILESS_MAIN(TestFilterCheck)
 #include "tst_filtercheck.moc"

@@ -1,15 +1,12 @@
-// The engine's large blocks: their sizes, alignment and accounting, the
-// build's scratch arena, and an engine giving back every block it held.
-#include "adblock/buildarena.h"
-#include "adblock/engine.h"
+// The engine's large blocks: their sizes, alignment and accounting, and
+// which of their pieces are offered to the kernel as huge pages.
 #include "adblock/hugepages.h"
 
 #include <QtTest/QtTest>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory_resource>
-#include <vector>
 
 using adblock::HugePages;
 
@@ -55,33 +52,19 @@ bool transparent_huge_pages_available()
     return setting.open(QIODevice::ReadOnly) && !setting.readAll().contains("[never]");
 }
 
-// A list of distinct host filters, large enough for the engine's arrays to
-// be large blocks.
-std::string host_filters(int count)
-{
-    std::string list;
-    for (int i = 0; i < count; ++i)
-        list += "||ads" + std::to_string(i) + ".example^\n";
-    return list;
-}
-
 } // namespace
 
-class tst_HugePages : public QObject
+class TestHugePages : public QObject
 {
     Q_OBJECT
 
 private slots:
     void blocks_data();
     void blocks();
-    void whole_pieces_are_offered_as_huge_pages();
-    void arena_data();
-    void arena();
-    void arena_outgrows_its_estimate();
-    void engine_gives_back_its_blocks();
+    void wholePiecesAreOfferedAsHugePages();
 };
 
-void tst_HugePages::blocks_data()
+void TestHugePages::blocks_data()
 {
     QTest::addColumn<qulonglong>("bytes");
     QTest::addColumn<bool>("whole");
@@ -99,7 +82,7 @@ void tst_HugePages::blocks_data()
     QTest::newRow("whole, a byte past two huge pages") << qulonglong(4 * MiB + 1) << true << qulonglong(6 * MiB);
 }
 
-void tst_HugePages::blocks()
+void TestHugePages::blocks()
 {
     QFETCH(qulonglong, bytes);
     QFETCH(bool, whole);
@@ -121,7 +104,7 @@ void tst_HugePages::blocks()
     QCOMPARE(HugePages::mapped_bytes(), before);
 }
 
-void tst_HugePages::whole_pieces_are_offered_as_huge_pages()
+void TestHugePages::wholePiecesAreOfferedAsHugePages()
 {
     if (!HugePages::MAPS_BLOCKS)
         QSKIP("large blocks stay in the heap in this build");
@@ -138,94 +121,5 @@ void tst_HugePages::whole_pieces_are_offered_as_huge_pages()
     HugePages::release(block, bytes, HugePages::Fit::Exact);
 }
 
-void tst_HugePages::arena_data()
-{
-    QTest::addColumn<qulonglong>("expected");
-    QTest::addColumn<QList<qulonglong>>("sizes");
-    QTest::addColumn<QList<qulonglong>>("alignments");
-    QTest::addColumn<bool>("maps"); // whether it takes huge pages
-
-    QTest::newRow("small blocks, mixed alignments")
-        << qulonglong(4 * MiB) << QList<qulonglong>{1, 3, 24, 7, 4096, 5}
-        << QList<qulonglong>{1, 8, 16, 4, 64, 32} << true;
-    QTest::newRow("a small build stays in the heap")
-        << qulonglong(1 * KiB) << QList<qulonglong>{100, 1000, 20 * KiB, 3}
-        << QList<qulonglong>{8, 16, 64, 1} << false;
-    QTest::newRow("no estimate, growing into huge pages")
-        << qulonglong(0) << QList<qulonglong>{100, 200 * KiB, 64 * KiB}
-        << QList<qulonglong>{8, 16, 1} << true;
-    QTest::newRow("larger than the estimate")
-        << qulonglong(1 * MiB) << QList<qulonglong>{512 * KiB, 3 * MiB, 17}
-        << QList<qulonglong>{8, 4096, 8} << true;
-    QTest::newRow("filling block after block")
-        << qulonglong(2 * MiB) << QList<qulonglong>{1536 * KiB, 1536 * KiB, 1536 * KiB, 5 * MiB, 1536 * KiB}
-        << QList<qulonglong>{16, 16, 64, 8, 4096} << true;
-}
-
-void tst_HugePages::arena()
-{
-    QFETCH(qulonglong, expected);
-    QFETCH(QList<qulonglong>, sizes);
-    QFETCH(QList<qulonglong>, alignments);
-    QFETCH(bool, maps);
-
-    const std::size_t before = HugePages::mapped_bytes();
-    {
-        adblock::BuildArena arena(expected);
-        std::vector<std::pair<unsigned char *, std::size_t>> blocks;
-        for (int i = 0; i < sizes.size(); ++i) {
-            auto *block = static_cast<unsigned char *>(arena.allocate(sizes[i], alignments[i]));
-            QVERIFY2(aligned_to(block, alignments[i]), qPrintable(QString::number(i)));
-            std::memset(block, i + 1, sizes[i]);
-            blocks.emplace_back(block, sizes[i]);
-        }
-        // No block was written over by a later one.
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const auto [block, size] = blocks[i];
-            for (std::size_t at = 0; at < size; at += std::max<std::size_t>(1, size / 64))
-                QCOMPARE(int(block[at]), int(i + 1));
-            QCOMPARE(int(block[size - 1]), int(i + 1));
-        }
-        QCOMPARE(HugePages::mapped_bytes() > before, maps);
-    }
-    QCOMPARE(HugePages::mapped_bytes(), before);
-}
-
-void tst_HugePages::arena_outgrows_its_estimate()
-{
-    // A vector that keeps growing leaves its old buffers behind in the
-    // arena; what it holds last must still be whole.
-    adblock::BuildArena arena(64 * KiB);
-    std::pmr::vector<std::uint32_t> numbers(&arena);
-    std::pmr::vector<std::uint64_t> others(&arena);
-    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
-        numbers.push_back(i);
-        if (i % 3 == 0)
-            others.push_back(std::uint64_t{i} << 32);
-    }
-    QCOMPARE(numbers.size(), std::size_t{1'000'000});
-    for (std::uint32_t i = 0; i < numbers.size(); i += 997)
-        QCOMPARE(numbers[i], i);
-    QCOMPARE(numbers.back(), 999'999u);
-    QCOMPARE(others[333'333], std::uint64_t{999'999} << 32);
-}
-
-void tst_HugePages::engine_gives_back_its_blocks()
-{
-    const std::size_t before = HugePages::mapped_bytes();
-    {
-        adblock::FilterSet set;
-        set.add_filters(host_filters(40'000));
-        const adblock::Engine engine(std::move(set));
-        // The list's text, its filters and the index's tables are large
-        // blocks; the build's scratch is gone already.
-        QVERIFY(HugePages::mapped_bytes() - before > 2 * MiB);
-        QVERIFY(engine.check("https://ads39999.example/x.js", "https://news.example.org/", "other"));
-        QVERIFY(engine.check("https://cdn.ads0.example/x.js", "https://news.example.org/", "other"));
-        QVERIFY(!engine.check("https://ads40000.example/x.js", "https://news.example.org/", "other"));
-    }
-    QCOMPARE(HugePages::mapped_bytes(), before);
-}
-
-QTEST_GUILESS_MAIN(tst_HugePages)
+QTEST_GUILESS_MAIN(TestHugePages)
 #include "tst_hugepages.moc"
