@@ -138,7 +138,7 @@ private slots:
         _x.reset();
     }
 
-    void first_run_search_and_tabs()
+    void firstRunSearchAndTabs()
     {
         LoopbackServer server;
         QVERIFY(server.listen());
@@ -225,7 +225,7 @@ private slots:
         _expect_clean_exit();
     }
 
-    void installed_copy_finds_its_images()
+    void installedCopyFindsItsImages()
     {
         // Installed under a prefix and started through bin/quorvel, a
         // symlink: the start page still shows the logo shipped beside the

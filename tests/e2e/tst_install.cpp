@@ -54,7 +54,7 @@ private slots:
                  install.readAll().constData());
     }
 
-    void program_and_images_share_a_folder()
+    void programAndImagesShareAFolder()
     {
         // The launcher on the PATH is a link; the program resolves it to its
         // real folder, where the images are.
@@ -74,7 +74,7 @@ private slots:
             QVERIFY2(!QImage(bundle.filePath(QLatin1String(image))).isNull(), image);
     }
 
-    void desktop_entry_is_valid()
+    void desktopEntryIsValid()
     {
         const QString path = _path(QStringLiteral("share/applications/quorvel.desktop"));
         QVERIFY(QFileInfo::exists(path));
@@ -109,7 +109,7 @@ private slots:
             QTest::addRow("%dx%d", size, size) << size;
     }
 
-    void theme_icons()
+    void themeIcons()
     {
         QFETCH(int, size);
         const QString path =

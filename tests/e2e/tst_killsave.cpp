@@ -31,7 +31,7 @@ private slots:
         QTest::newRow("visits written in the background") << false << 60 << true;
     }
 
-    void killed_mid_save()
+    void killedMidSave()
     {
         QFETCH(bool, in_place);
         QFETCH(int, kills);

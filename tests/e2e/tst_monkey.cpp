@@ -246,7 +246,7 @@ private:
 
     QString _replay_line() const
     {
-        return QStringLiteral("replay: QUORVEL_MONKEY_SEED=%1 QUORVEL_MONKEY_STEPS=%2 %3 random_run")
+        return QStringLiteral("replay: QUORVEL_MONKEY_SEED=%1 QUORVEL_MONKEY_STEPS=%2 %3 randomRun")
             .arg(_seed)
             .arg(_steps.size())
             .arg(QCoreApplication::applicationFilePath());
@@ -744,7 +744,7 @@ private slots:
             QTest::newRow("none recorded") << quint32(0) << 0 << false << QString();
     }
 
-    void regression_seeds()
+    void regressionSeeds()
     {
         QFETCH(quint32, seed);
         QFETCH(int, steps);
@@ -764,7 +764,7 @@ private slots:
         _run(seed, steps, 0, g_private_network);
     }
 
-    void random_run()
+    void randomRun()
     {
         bool given = false;
         quint32 seed = qEnvironmentVariable("QUORVEL_MONKEY_SEED").toUInt(&given);
@@ -780,7 +780,7 @@ private slots:
 
     // The private hosts file works, and the background pass discards an
     // idle static-list page: coming back to it loads it again.
-    void static_host_page_discarded()
+    void staticHostPageDiscarded()
     {
         if (!g_private_network)
             QSKIP(qPrintable(QStringLiteral("static-list host pages left out: ")
