@@ -17,7 +17,7 @@
 #include "settings/settingsfile.h"
 
 #include "contextmenu.h"
-#include "loopbackserver.h"
+#include "loopbackwindow.h"
 #include "modalanswers.h"
 #include "recordfiletext.h"
 #include "tempdatadir.h"
@@ -70,34 +70,20 @@ class TestRecordsWindow : public QObject
 {
     Q_OBJECT
 
-    LoopbackServer _server;
-    std::unique_ptr<TempDataDir> _data;
-    std::unique_ptr<QWebEngineProfile> _profile;
-    std::unique_ptr<Browser> _browser;
+    LoopbackWindow _window;
 
-    QString url(const char *path) const { return _server.url(QString::fromLatin1(path)).toString(); }
+    QString url(const char *path) const { return _window.url(path); }
 
-    Browser *make_browser(bool enable_history)
-    {
-        // "quorvel" opens the start page (a placeholder address); the custom
-        // engine keeps every other address on the loopback server.
-        _browser = std::make_unique<Browser>(
-            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
-            url("/search?q={}"), _profile.get(), enable_history);
-        _browser->show();
-        if (!QTest::qWaitForWindowExposed(_browser.get()))
-            return nullptr;
-        return _browser.get();
-    }
+    Browser *make_browser(bool enable_history) { return _window.open(enable_history); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_server.listen());
-        _server.route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
-        _server.route("/b", "<html><head><title>Page B</title></head><body>B</body></html>");
-        _server.route("/menu", LINK_PAGE);
-        _server.route("/opener", "<html><head><title>Opener</title></head><body>"
+        QVERIFY(_window.server().listen());
+        _window.server().route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
+        _window.server().route("/b", "<html><head><title>Page B</title></head><body>B</body></html>");
+        _window.server().route("/menu", LINK_PAGE);
+        _window.server().route("/opener", "<html><head><title>Opener</title></head><body>"
                                  "<a id=blank href='/b' target=_blank>B in a new tab</a>"
                                  "<a id=noopener href='/b' target=_blank rel='noopener noreferrer'>B alone</a>"
                                  "</body></html>");
@@ -105,29 +91,25 @@ private slots:
         cookie.body = "<html><head><title>Cookie</title></head><body>c</body></html>";
         cookie.headers.append(qMakePair(QByteArray("Set-Cookie"),
                                         QByteArray("session=kept; Max-Age=86400; Path=/")));
-        _server.route("/cookie", cookie);
-        _server.route("*", "<html><head><title>Other</title></head><body>x</body></html>");
+        _window.server().route("/cookie", cookie);
+        _window.server().route("*", "<html><head><title>Other</title></head><body>x</body></html>");
         TempDataDir locations; // for its LOGO_PATH
         QFile logo(locations.locations().LOGO_PATH);
         QVERIFY(logo.open(QIODevice::ReadOnly));
         LoopbackServer::Response png;
         png.content_type = "image/png";
         png.body = logo.readAll();
-        _server.route("/logo.png", png);
+        _window.server().route("/logo.png", png);
     }
 
     void init()
     {
-        _data = std::make_unique<TempDataDir>();
-        QVERIFY(_data->isValid());
-        _profile = std::make_unique<QWebEngineProfile>();
+        QVERIFY(_window.prepare());
     }
 
     void cleanup()
     {
-        _browser.reset();
-        _profile.reset();
-        _data.reset();
+        _window.close();
     }
 
     // ---- Recording ---------------------------------------------------------
@@ -135,20 +117,20 @@ private slots:
     void visitsAreRecordedWithTheTitleHalfASecondLater()
     {
         QVERIFY(make_browser(true));
-        BrowserTab *tab = _browser->current_view();
+        BrowserTab *tab = _window.browser()->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), QStringList{url("/a")}, 5000);
-        QCOMPARE(record_title(_data->context().history().records()[0]), QStringLiteral("Page A"));
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_window.context().history().records()), QStringList{url("/a")}, 5000);
+        QCOMPARE(record_title(_window.context().history().records()[0]), QStringLiteral("Page A"));
 
         // Placeholders are never recorded; the same address twice is.
-        _browser->go_home();
+        _window.browser()->go_home();
         QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), (QStringList{url("/a"), url("/a")}),
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_window.context().history().records()), (QStringList{url("/a"), url("/a")}),
                                   5000);
         QTest::qWait(700);
-        QCOMPARE(_data->context().history().records().size(), std::size_t(2));
+        QCOMPARE(_window.context().history().records().size(), std::size_t(2));
     }
 
     // A tab opened with its address records that address as a typed one
@@ -169,33 +151,33 @@ private slots:
         QVERIFY(make_browser(true));
         const QString opened = url("/b");
         if (way == "reopened") {
-            BrowserTab *tab = _browser->add_tab(QUrl(opened));
+            BrowserTab *tab = _window.browser()->add_tab(QUrl(opened));
             QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
-            _browser->close_tab(_browser->tabs()->index_of(tab));
+            _window.browser()->close_tab(_window.browser()->tabs()->index_of(tab));
         } else if (way != "outside") {
-            QVERIFY(webtest::load(_browser->current_view()->page(), QUrl(url("/opener"))));
+            QVERIFY(webtest::load(_window.browser()->current_view()->page(), QUrl(url("/opener"))));
         }
         QTest::qWait(700);
-        const QStringList before = urls_of(_data->context().history().records());
-        const int tabs = _browser->tabs()->count();
+        const QStringList before = urls_of(_window.context().history().records());
+        const int tabs = _window.browser()->tabs()->count();
 
         if (way == "outside") {
-            _browser->open_addresses({opened});
+            _window.browser()->open_addresses({opened});
         } else if (way == "reopened") {
-            QTest::keyClick(_browser.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(_window.browser(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         } else {
             const QHash<QString, QString> scripts = {
                 {"link", "document.getElementById('blank').click()"},
                 {"noopener link", "document.getElementById('noopener').click()"},
                 {"window.open", "window.open('/b')"},
                 {"noopener window.open", "window.open('/b', '_blank', 'noopener')"}};
-            webtest::run_js(_browser->current_view()->page(), scripts.value(way));
+            webtest::run_js(_window.browser()->current_view()->page(), scripts.value(way));
         }
-        QTRY_COMPARE(_browser->tabs()->count(), tabs + 1);
-        BrowserTab *tab = _browser->current_view();
+        QTRY_COMPARE(_window.browser()->tabs()->count(), tabs + 1);
+        BrowserTab *tab = _window.browser()->current_view();
         QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Page B"), 10000);
         QTest::qWait(700);
-        QCOMPARE(urls_of(_data->context().history().records()), before + QStringList{opened});
+        QCOMPARE(urls_of(_window.context().history().records()), before + QStringList{opened});
     }
 
     void privateTabsAndHistoryOffRecordNothing_data()
@@ -209,34 +191,34 @@ private slots:
         QFETCH(bool, history);
         QVERIFY(make_browser(history));
         if (history)
-            _browser->_add_private_tab();
-        BrowserTab *tab = _browser->current_view();
+            _window.browser()->_add_private_tab();
+        BrowserTab *tab = _window.browser()->current_view();
         QCOMPARE(tab->_is_private, history);
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
         QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
         QTest::qWait(800);
-        QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().HISTORY_PATH));
     }
 
     void closedTabIsRecordedWithItsLastTitle()
     {
         QVERIFY(make_browser(true));
-        BrowserTab *tab = _browser->add_tab(QUrl(), /*skip_home=*/true);
+        BrowserTab *tab = _window.browser()->add_tab(QUrl(), /*skip_home=*/true);
         QVERIFY(webtest::load(tab->page(), QUrl(url("/b"))));
         QTRY_COMPARE(tab->title(), QStringLiteral("Page B"));
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), QStringList{url("/b")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_window.context().history().records()), QStringList{url("/b")}, 5000);
 
         // A visit still waiting for its timer when its tab goes away.
-        _browser->visit_recorder()->_record_history(tab, QUrl(url("/a")));
+        _window.browser()->visit_recorder()->_record_history(tab, QUrl(url("/a")));
         const QPointer<BrowserTab> alive(tab);
-        _browser->close_tab(_browser->tabs()->index_of(tab));
+        _window.browser()->close_tab(_window.browser()->tabs()->index_of(tab));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive);
-        QCOMPARE(_data->context().history().records().size(), std::size_t(1));
+        QCOMPARE(_window.context().history().records().size(), std::size_t(1));
 
-        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_data->context().history().records()), (QStringList{url("/b"), url("/a")}),
+        QTRY_COMPARE_WITH_TIMEOUT(urls_of(_window.context().history().records()), (QStringList{url("/b"), url("/a")}),
                                   5000);
-        QCOMPARE(record_title(_data->context().history().records()[1]), QStringLiteral("Page B"));
+        QCOMPARE(record_title(_window.context().history().records()[1]), QStringLiteral("Page B"));
     }
 
     // ---- Context menu ------------------------------------------------------
@@ -262,16 +244,16 @@ private slots:
         QFETCH(bool, devtools);
         QFETCH(QStringList, tail);
         QVERIFY(make_browser(true));
-        BrowserTab *tab = _browser->current_view();
+        BrowserTab *tab = _window.browser()->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
         QVERIFY(webtest::wait_for_js(tab->page(), "document.getElementById('image').complete"));
         // Stored twice, and once with a trailing "/", which is another address.
         if (bookmarked)
-            write_file(_data->locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
+            write_file(_window.locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}, {\"url\": \""
                                            + url("/menu").toUtf8() + "\"}, {\"url\": \""
                                            + url("/menu").toUtf8() + "\"}]");
         else
-            write_file(_data->locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
+            write_file(_window.locations().BOOKMARKS_PATH, "[{\"url\": \"" + url("/menu").toUtf8() + "/\"}]");
         if (devtools)
             tab->_toggle_devtools();
 
@@ -300,28 +282,28 @@ private slots:
     void contextMenuBookmarkCommands()
     {
         QVERIFY(make_browser(false));
-        BrowserTab *tab = _browser->current_view();
+        BrowserTab *tab = _window.browser()->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
 
         // The end of a load clears the status bar, so look at every message shown.
-        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        QSignalSpy messages(_window.browser()->statusBar(), &QStatusBar::messageChanged);
         QVERIFY(webtest::context_menu(tab, "text", "Bookmark").contains("Bookmark"));
-        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/menu")});
-        QCOMPARE(record_title(_load_bookmarks(_data->context().bookmarks())[0]), QStringLiteral("Menu Page"));
+        QCOMPARE(urls_of(_load_bookmarks(_window.context().bookmarks())), QStringList{url("/menu")});
+        QCOMPARE(record_title(_load_bookmarks(_window.context().bookmarks())[0]), QStringLiteral("Menu Page"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmarked: Menu Page")}));
 
         // The next menu reads the file anew.
         QVERIFY(webtest::context_menu(tab, "text", "Unbookmark").contains("Unbookmark"));
-        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), QByteArray("[]"));
+        QCOMPARE(read_file(_window.locations().BOOKMARKS_PATH), QByteArray("[]"));
         QVERIFY(messages.contains(QVariantList{QStringLiteral("Bookmark removed")}));
 
         // A private tab's page can be bookmarked too.
-        _browser->_add_private_tab();
-        BrowserTab *private_tab = _browser->current_view();
+        _window.browser()->_add_private_tab();
+        BrowserTab *private_tab = _window.browser()->current_view();
         QVERIFY(webtest::wait_for_load(private_tab->page())); // its home page
         QVERIFY(webtest::load(private_tab->page(), QUrl(url("/menu"))));
         webtest::context_menu(private_tab, "text", "Bookmark");
-        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/menu")});
+        QCOMPARE(urls_of(_load_bookmarks(_window.context().bookmarks())), QStringList{url("/menu")});
     }
 
     // "Inspect" opens the developer tools of the tab whose menu it is, and
@@ -330,7 +312,7 @@ private slots:
     void contextMenuInspectOpensTheTabsTools()
     {
         QVERIFY(make_browser(false));
-        BrowserTab *tab = _browser->current_view();
+        BrowserTab *tab = _window.browser()->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(url("/menu"))));
         QVERIFY(!tab->devtools());
 
@@ -345,9 +327,9 @@ private slots:
     void bookmarkCommandsOnTheCurrentTab()
     {
         QVERIFY(make_browser(false));
-        BrowserTab *tab = _browser->current_view();
+        BrowserTab *tab = _window.browser()->current_view();
         // The end of a load clears the status bar, so look at every message shown.
-        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        QSignalSpy messages(_window.browser()->statusBar(), &QStatusBar::messageChanged);
         auto said = [&messages](const QString &prefix) {
             int count = 0;
             for (const QVariantList &message : std::as_const(messages))
@@ -357,54 +339,54 @@ private slots:
 
         // The start page and a blank page: nothing stored, nothing said.
         QTRY_COMPARE(tab->url().toString(), QStringLiteral("about:home"));
-        _browser->tab_commands()->_bookmark_current_tab();
+        _window.browser()->tab_commands()->_bookmark_current_tab();
         QVERIFY(webtest::load(tab->page(), QUrl(QStringLiteral("about:blank"))));
-        _browser->tab_commands()->_bookmark_current_tab();
-        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
+        _window.browser()->tab_commands()->_bookmark_current_tab();
+        QVERIFY(!QFileInfo::exists(_window.locations().BOOKMARKS_PATH));
         QCOMPARE(said("Bookmarked"), 0);
 
         QVERIFY(webtest::load(tab->page(), QUrl(url("/a"))));
         QTRY_COMPARE(tab->title(), QStringLiteral("Page A"));
-        _browser->tab_commands()->_bookmark_current_tab();
-        _browser->statusBar()->clearMessage();
-        _browser->tab_commands()->_bookmark_current_tab();
+        _window.browser()->tab_commands()->_bookmark_current_tab();
+        _window.browser()->statusBar()->clearMessage();
+        _window.browser()->tab_commands()->_bookmark_current_tab();
         QCOMPARE(said("Bookmarked: Page A"), 2);
-        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/a")});
+        QCOMPARE(urls_of(_load_bookmarks(_window.context().bookmarks())), QStringList{url("/a")});
 
         // Removing a bookmark that is not there still rewrites the file and says so.
-        write_file(_data->locations().BOOKMARKS_PATH, "[ ]");
-        _browser->tab_commands()->_unbookmark_current_tab();
-        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), QByteArray("[]"));
+        write_file(_window.locations().BOOKMARKS_PATH, "[ ]");
+        _window.browser()->tab_commands()->_unbookmark_current_tab();
+        QCOMPARE(read_file(_window.locations().BOOKMARKS_PATH), QByteArray("[]"));
         QCOMPARE(said("Bookmark removed"), 1);
 
         // A file that can neither be read nor moved aside: no success is claimed.
         messages.clear();
-        write_file(_data->locations().BOOKMARKS_PATH, "{broken");
+        write_file(_window.locations().BOOKMARKS_PATH, "{broken");
         // Every name a rescued copy could take is in use.
-        QStringList taken = {_data->locations().BOOKMARKS_PATH + ".bad"};
+        QStringList taken = {_window.locations().BOOKMARKS_PATH + ".bad"};
         for (int copy = 1; copy < MAX_SET_ASIDE_COPIES; ++copy)
-            taken.append(_data->locations().BOOKMARKS_PATH + ".bad." + QString::number(copy));
+            taken.append(_window.locations().BOOKMARKS_PATH + ".bad." + QString::number(copy));
         for (const QString &name : std::as_const(taken))
             QVERIFY(QDir().mkpath(name + "/x"));
-        _browser->tab_commands()->_bookmark_current_tab();
-        _browser->tab_commands()->_unbookmark_current_tab();
+        _window.browser()->tab_commands()->_bookmark_current_tab();
+        _window.browser()->tab_commands()->_unbookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QTest::qWait(50);
         QCOMPARE(said("Could not read"), 1);
         QCOMPARE(said("Bookmark"), 0);
-        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH), QByteArray("{broken"));
+        QCOMPARE(read_file(_window.locations().BOOKMARKS_PATH), QByteArray("{broken"));
 
         // A damaged file that can be moved aside: the notice comes after "Bookmarked: ".
         messages.clear();
         for (const QString &name : std::as_const(taken))
             QVERIFY(QDir(name).removeRecursively());
-        _browser->tab_commands()->_bookmark_current_tab();
+        _window.browser()->tab_commands()->_bookmark_current_tab();
         QTRY_COMPARE(said("Could not read"), 1);
         QVERIFY(messages.last().value(0).toString().contains(
-            QDir::toNativeSeparators(_data->locations().BOOKMARKS_PATH + ".bad")));
+            QDir::toNativeSeparators(_window.locations().BOOKMARKS_PATH + ".bad")));
         QCOMPARE(said("Bookmarked: Page A"), 1);
-        QCOMPARE(read_file(_data->locations().BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
-        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), QStringList{url("/a")});
+        QCOMPARE(read_file(_window.locations().BOOKMARKS_PATH + ".bad"), QByteArray("{broken"));
+        QCOMPARE(urls_of(_load_bookmarks(_window.context().bookmarks())), QStringList{url("/a")});
     }
 
     void menuEntriesAreInsertedInOrder_data()
@@ -472,7 +454,7 @@ private slots:
         const QByteArray stored =
             "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"cleanups\", \"enable_history\": true}";
         if (file_exists)
-            write_file(_data->locations().SETTINGS_PATH, stored);
+            write_file(_window.locations().SETTINGS_PATH, stored);
 
         ModalAnswers answers;
         QString engine_shown;
@@ -492,15 +474,15 @@ private slots:
         ModalAnswers::BoxSeen seen;
         if (save)
             answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &seen));
-        _open_settings(_browser.get(), _data->context());
+        _open_settings(_window.browser(), _window.context());
         QVERIFY(answers.done());
         QCOMPARE(engine_shown, file_exists ? QStringLiteral("DuckDuckGo") : QStringLiteral("Google Search"));
 
         if (!save) {
-            QCOMPARE(read_file(_data->locations().SETTINGS_PATH), stored);
+            QCOMPARE(read_file(_window.locations().SETTINGS_PATH), stored);
             return;
         }
-        const Settings written = *load_settings(_data->locations().SETTINGS_PATH).record;
+        const Settings written = *load_settings(_window.locations().SETTINGS_PATH).record;
         QStringList keys;
         for (const auto &member : written.items())
             keys << QString::fromStdString(member.key());
@@ -528,26 +510,26 @@ private slots:
     {
         QFETCH(bool, records);
         QFETCH(bool, stuck_file);
-        write_file(_data->locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        write_file(_window.locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
         if (records) {
-            write_file(_data->locations().HISTORY_PATH, "[]");
-            write_file(_data->locations().BOOKMARKS_PATH, "[]");
+            write_file(_window.locations().HISTORY_PATH, "[]");
+            write_file(_window.locations().BOOKMARKS_PATH, "[]");
         }
         if (stuck_file) {
             // A folder by the history file's name cannot be deleted as a file.
-            QVERIFY(QFile::remove(_data->locations().HISTORY_PATH));
-            QVERIFY(QDir().mkpath(_data->locations().HISTORY_PATH + "/inside"));
+            QVERIFY(QFile::remove(_window.locations().HISTORY_PATH));
+            QVERIFY(QDir().mkpath(_window.locations().HISTORY_PATH + "/inside"));
         }
-        write_file(_data->locations().EASYLIST_PATH, "! filters");
-        write_file(_data->locations().ADBLOCK_ALLOWLIST_PATH, "[\n  \"a.example\"\n]");
-        write_file(_data->locations().DATA_DIR + "/other.txt", "mine");
-        for (const QString &folder : {_data->locations().PROFILE_CACHE_PATH, _data->locations().PROFILE_STORAGE_PATH}) {
+        write_file(_window.locations().EASYLIST_PATH, "! filters");
+        write_file(_window.locations().ADBLOCK_ALLOWLIST_PATH, "[\n  \"a.example\"\n]");
+        write_file(_window.locations().DATA_DIR + "/other.txt", "mine");
+        for (const QString &folder : {_window.locations().PROFILE_CACHE_PATH, _window.locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder + "/deep/er"));
             write_file(folder + "/deep/er/file", "x");
         }
 
-        SettingsDialog dialog(*load_settings(_data->locations().SETTINGS_PATH).record, nullptr, false,
-                              &_data->context().profile_reset());
+        SettingsDialog dialog(*load_settings(_window.locations().SETTINGS_PATH).record, nullptr, false,
+                              &_window.context().profile_reset());
         dialog.show();
         ModalAnswers answers;
         ModalAnswers::BoxSeen question, done;
@@ -566,20 +548,20 @@ private slots:
         QCOMPARE(question.buttons.size(), 2);
 
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(!QFileInfo::exists(_data->locations().SETTINGS_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().ADBLOCK_ALLOWLIST_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_CACHE_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_STORAGE_PATH));
-        QCOMPARE(read_file(_data->locations().EASYLIST_PATH), QByteArray("! filters"));
-        QCOMPARE(read_file(_data->locations().DATA_DIR + "/other.txt"), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(_window.locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().ADBLOCK_ALLOWLIST_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(_window.locations().EASYLIST_PATH), QByteArray("! filters"));
+        QCOMPARE(read_file(_window.locations().DATA_DIR + "/other.txt"), QByteArray("mine"));
         QCOMPARE(done.title, QStringLiteral("Profile Reset"));
         if (stuck_file) {
-            QVERIFY(QFileInfo::exists(_data->locations().HISTORY_PATH));
-            QVERIFY2(done.text.contains(QDir::toNativeSeparators(_data->locations().HISTORY_PATH)), qPrintable(done.text));
+            QVERIFY(QFileInfo::exists(_window.locations().HISTORY_PATH));
+            QVERIFY2(done.text.contains(QDir::toNativeSeparators(_window.locations().HISTORY_PATH)), qPrintable(done.text));
             QCOMPARE(done.icon, int(QMessageBox::Warning));
         } else {
-            QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
+            QVERIFY(!QFileInfo::exists(_window.locations().HISTORY_PATH));
             QCOMPARE(done.text, QStringLiteral("Profile has been reset. Quorvel will now close."));
             QCOMPARE(done.icon, int(QMessageBox::Information));
         }
@@ -588,8 +570,8 @@ private slots:
     void visitPendingAtResetIsNotWritten()
     {
         QVERIFY(make_browser(true));
-        write_file(_data->locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
-        _browser->visit_recorder()->_record_history(_browser->current_view(), QUrl(url("/a")));
+        write_file(_window.locations().SETTINGS_PATH, "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}");
+        _window.browser()->visit_recorder()->_record_history(_window.browser()->current_view(), QUrl(url("/a")));
 
         ModalAnswers answers;
         answers.then([](QWidget *dialog) {
@@ -597,24 +579,24 @@ private slots:
         });
         answers.then(ModalAnswers::answer_box(QMessageBox::Yes));
         answers.then(ModalAnswers::answer_box(QMessageBox::Ok));
-        _open_settings(_browser.get(), _data->context());
+        _open_settings(_window.browser(), _window.context());
         QVERIFY(answers.done());
-        QVERIFY(!QFileInfo::exists(_data->locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().SETTINGS_PATH));
         QTest::qWait(700);
-        QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
-        _browser->tab_commands()->_bookmark_current_tab();
-        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().HISTORY_PATH));
+        _window.browser()->tab_commands()->_bookmark_current_tab();
+        QVERIFY(!QFileInfo::exists(_window.locations().BOOKMARKS_PATH));
     }
 
     void resetProfileAnsweredNoChangesNothing()
     {
         const QByteArray stored = "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"default\"}";
-        write_file(_data->locations().SETTINGS_PATH, stored);
-        write_file(_data->locations().HISTORY_PATH, "[]");
-        QVERIFY(QDir().mkpath(_data->locations().PROFILE_STORAGE_PATH));
+        write_file(_window.locations().SETTINGS_PATH, stored);
+        write_file(_window.locations().HISTORY_PATH, "[]");
+        QVERIFY(QDir().mkpath(_window.locations().PROFILE_STORAGE_PATH));
 
-        SettingsDialog dialog(*load_settings(_data->locations().SETTINGS_PATH).record, nullptr, false,
-                              &_data->context().profile_reset());
+        SettingsDialog dialog(*load_settings(_window.locations().SETTINGS_PATH).record, nullptr, false,
+                              &_window.context().profile_reset());
         dialog.show();
         dialog.history_cb->setChecked(true);
         ModalAnswers answers;
@@ -625,22 +607,22 @@ private slots:
 
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.history_cb->isChecked());
-        QCOMPARE(read_file(_data->locations().SETTINGS_PATH), stored);
-        QVERIFY(QFileInfo::exists(_data->locations().HISTORY_PATH));
-        QVERIFY(QFileInfo::exists(_data->locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(_window.locations().SETTINGS_PATH), stored);
+        QVERIFY(QFileInfo::exists(_window.locations().HISTORY_PATH));
+        QVERIFY(QFileInfo::exists(_window.locations().PROFILE_STORAGE_PATH));
     }
 
     // The whole reset in a program of its own: it must end with status 0,
     // and the next start must ask for settings again.
     void resetEndsTheProgramAndTheNextStartAsksAgain()
     {
-        write_file(_data->locations().SETTINGS_PATH,
+        write_file(_window.locations().SETTINGS_PATH,
                    "{\"search_engine\": \"DuckDuckGo\", \"experience\": \"quorvel\", "
                    "\"enable_history\": true}");
-        write_file(_data->locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
-        write_file(_data->locations().BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
-        write_file(_data->locations().EASYLIST_PATH, "! filters");
-        for (const QString &folder : {_data->locations().PROFILE_CACHE_PATH, _data->locations().PROFILE_STORAGE_PATH}) {
+        write_file(_window.locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        write_file(_window.locations().BOOKMARKS_PATH, history_json({{url("/a"), "A"}}));
+        write_file(_window.locations().EASYLIST_PATH, "! filters");
+        for (const QString &folder : {_window.locations().PROFILE_CACHE_PATH, _window.locations().PROFILE_STORAGE_PATH}) {
             QVERIFY(QDir().mkpath(folder));
             write_file(folder + "/marker", "x");
         }
@@ -656,16 +638,16 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 
-        QVERIFY(!QFileInfo::exists(_data->locations().SETTINGS_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().HISTORY_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().BOOKMARKS_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().SETTINGS_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().BOOKMARKS_PATH));
         // Not even what the engine wrote there after the reset is left.
-        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_CACHE_PATH));
-        QVERIFY(!QFileInfo::exists(_data->locations().PROFILE_STORAGE_PATH));
-        QCOMPARE(read_file(_data->locations().EASYLIST_PATH), QByteArray("! filters"));
+        QVERIFY(!QFileInfo::exists(_window.locations().PROFILE_CACHE_PATH));
+        QVERIFY(!QFileInfo::exists(_window.locations().PROFILE_STORAGE_PATH));
+        QCOMPARE(read_file(_window.locations().EASYLIST_PATH), QByteArray("! filters"));
 
         int first_run_shown = 0;
-        const std::optional<Settings> chosen = settings_for_start(_data->locations().SETTINGS_PATH, [&](QWidget *) {
+        const std::optional<Settings> chosen = settings_for_start(_window.locations().SETTINGS_PATH, [&](QWidget *) {
             ++first_run_shown;
             return int(QDialog::Rejected);
         });

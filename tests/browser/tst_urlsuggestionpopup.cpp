@@ -7,7 +7,7 @@
 #include "browser/browsertab.h"
 #include "browser/urlsuggestionpopup.h"
 
-#include "loopbackserver.h"
+#include "loopbackwindow.h"
 #include "recordfiletext.h"
 #include "tempdatadir.h"
 #include "webtest.h"
@@ -26,14 +26,11 @@ class TestUrlSuggestionPopup : public QObject
 {
     Q_OBJECT
 
-    LoopbackServer _server;
-    std::unique_ptr<TempDataDir> _data;
-    std::unique_ptr<QWebEngineProfile> _profile;
-    std::unique_ptr<Browser> _browser;
+    LoopbackWindow _window;
 
-    QString url(const char *path) const { return _server.url(QString::fromLatin1(path)).toString(); }
+    QString url(const char *path) const { return _window.url(path); }
 
-    QListWidget *popup() const { return _browser->findChild<UrlSuggestionPopup *>()->list(); }
+    QListWidget *popup() const { return _window.browser()->findChild<UrlSuggestionPopup *>()->list(); }
 
     QStringList shown() const
     {
@@ -48,51 +45,44 @@ class TestUrlSuggestionPopup : public QObject
     // empty.
     bool make_browser(bool enable_history = true)
     {
-        write_file(_data->locations().HISTORY_PATH,
+        write_file(_window.locations().HISTORY_PATH,
                    history_json({{url("/often"), "Often"}, {url("/cafe"), "Caf\u00e9 de Flore"},
                                  {url("/often"), "Often"}, {url("/typed-page"), "Longer"}}));
-        write_file(_data->locations().BOOKMARKS_PATH, history_json({{url("/menu"), "Caf\u00e9 menu"}}));
-        _browser = std::make_unique<Browser>(
-            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
-            url("/search?q={}"), _profile.get(), enable_history);
-        _browser->show();
-        if (!QTest::qWaitForWindowExposed(_browser.get()))
+        write_file(_window.locations().BOOKMARKS_PATH, history_json({{url("/menu"), "Caf\u00e9 menu"}}));
+        if (!_window.open(enable_history))
             return false;
-        _browser->activateWindow();
-        _browser->url_bar()->setFocus();
-        _browser->url_bar()->clear();
+        _window.browser()->activateWindow();
+        _window.browser()->url_bar()->setFocus();
+        _window.browser()->url_bar()->clear();
         return true;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_server.listen());
-        _server.route("*", "<html><head><title>Page</title></head><body>x</body></html>");
+        QVERIFY(_window.server().listen());
+        _window.server().route("*", "<html><head><title>Page</title></head><body>x</body></html>");
     }
     void init()
     {
-        _data = std::make_unique<TempDataDir>();
-        _profile = std::make_unique<QWebEngineProfile>();
+        QVERIFY(_window.prepare());
     }
     void cleanup()
     {
-        _browser.reset();
-        _profile.reset();
-        _data.reset();
+        _window.close();
     }
 
     void typingShowsBookmarksThenHistory()
     {
         QVERIFY(make_browser());
-        QTest::keyClicks(_browser->url_bar(), "cafe");
+        QTest::keyClicks(_window.browser()->url_bar(), "cafe");
         QTRY_VERIFY(popup()->isVisible());
         QCOMPARE(shown(), (QStringList{url("/menu"), url("/cafe")}));
-        QTest::keyClicks(_browser->url_bar(), " flore");
+        QTest::keyClicks(_window.browser()->url_bar(), " flore");
         QTRY_COMPARE(shown(), QStringList{url("/cafe")});
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Escape);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Escape);
         QVERIFY(!popup()->isVisible());
-        QCOMPARE(_browser->url_bar()->text(), QStringLiteral("cafe flore"));
+        QCOMPARE(_window.browser()->url_bar()->text(), QStringLiteral("cafe flore"));
     }
 
     // Another program changed the history while the window runs: what is
@@ -101,30 +91,30 @@ private slots:
     void historyChangedByAnotherProgramIsSuggested()
     {
         QVERIFY(make_browser());
-        QTest::keyClicks(_browser->url_bar(), "cafe");
+        QTest::keyClicks(_window.browser()->url_bar(), "cafe");
         QTRY_COMPARE(shown(), (QStringList{url("/menu"), url("/cafe")}));
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Escape);
-        _browser->url_bar()->clear();
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Escape);
+        _window.browser()->url_bar()->clear();
 
-        write_file(_data->locations().HISTORY_PATH,
+        write_file(_window.locations().HISTORY_PATH,
                    history_json({{url("/cafe"), "Café de Flore"}, {url("/garden"), "Garden"}}));
-        QTest::keyClicks(_browser->url_bar(), "garden");
+        QTest::keyClicks(_window.browser()->url_bar(), "garden");
         QTRY_COMPARE(shown(), QStringList{url("/garden")});
     }
 
     void enterOpensTheChosenSuggestion()
     {
         QVERIFY(make_browser());
-        QTest::keyClicks(_browser->url_bar(), "CAF");
+        QTest::keyClicks(_window.browser()->url_bar(), "CAF");
         QTRY_COMPARE(shown().size(), 2);
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Down);
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Down);
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Up);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Down);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Down);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Up);
         QCOMPARE(popup()->currentRow(), 0);
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Down);
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Return);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Down);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Return);
         QVERIFY(!popup()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(_browser->current_view()->url().toString(), url("/cafe"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(_window.browser()->current_view()->url().toString(), url("/cafe"), 10000);
     }
 
     // Nothing chosen: Enter does what it always did with the typed text.
@@ -133,22 +123,22 @@ private slots:
         QVERIFY(make_browser());
         // A longer address is offered; the typed one is what opens.
         const QString typed = url("/typed").mid(int(qstrlen("http://")));
-        QTest::keyClicks(_browser->url_bar(), typed);
+        QTest::keyClicks(_window.browser()->url_bar(), typed);
         QTRY_VERIFY(popup()->isVisible());
         QCOMPARE(shown(), QStringList{url("/typed-page")});
-        QTest::keyClick(_browser->url_bar(), Qt::Key_Return);
+        QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Return);
         QVERIFY(!popup()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(_browser->current_view()->url().toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(_window.browser()->current_view()->url().toString(),
                                   address_for_input(typed, QString()), 10000);
     }
 
     void privateTabGetsNoHistory()
     {
         QVERIFY(make_browser());
-        _browser->_add_private_tab();
-        _browser->url_bar()->setFocus();
-        _browser->url_bar()->clear();
-        QTest::keyClicks(_browser->url_bar(), "caf");
+        _window.browser()->_add_private_tab();
+        _window.browser()->url_bar()->setFocus();
+        _window.browser()->url_bar()->clear();
+        QTest::keyClicks(_window.browser()->url_bar(), "caf");
         QTRY_VERIFY(popup()->isVisible());
         QCOMPARE(shown(), QStringList{url("/menu")});
     }
@@ -156,7 +146,7 @@ private slots:
     void historySwitchedOffGivesNoHistory()
     {
         QVERIFY(make_browser(/*enable_history=*/false));
-        QTest::keyClicks(_browser->url_bar(), "caf");
+        QTest::keyClicks(_window.browser()->url_bar(), "caf");
         QTRY_VERIFY(popup()->isVisible());
         QCOMPARE(shown(), QStringList{url("/menu")});
     }

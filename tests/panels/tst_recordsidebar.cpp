@@ -15,7 +15,7 @@
 #include "records/recordstore.h"
 #include "records/recordwriter.h"
 
-#include "loopbackserver.h"
+#include "loopbackwindow.h"
 #include "modalanswers.h"
 #include "recordfiletext.h"
 #include "tempdatadir.h"
@@ -111,33 +111,19 @@ class TestRecordSideBar : public QObject
 {
     Q_OBJECT
 
-    LoopbackServer _server;
-    std::unique_ptr<TempDataDir> _data;
-    std::unique_ptr<QWebEngineProfile> _profile;
-    std::unique_ptr<Browser> _browser;
+    LoopbackWindow _window;
 
-    QString url(const char *path) const { return _server.url(QString::fromLatin1(path)).toString(); }
+    QString url(const char *path) const { return _window.url(path); }
 
-    Browser *make_browser(bool enable_history)
-    {
-        // "quorvel" opens the start page (a placeholder address); the custom
-        // engine keeps every other address on the loopback server.
-        _browser = std::make_unique<Browser>(
-            _data->context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
-            url("/search?q={}"), _profile.get(), enable_history);
-        _browser->show();
-        if (!QTest::qWaitForWindowExposed(_browser.get()))
-            return nullptr;
-        return _browser.get();
-    }
+    Browser *make_browser(bool enable_history) { return _window.open(enable_history); }
 
     // Opens the history panel on a file the store has not read yet (written
     // by the test, as by another program): it is read on the writer thread
     // and its rows arrive with the next turn of the event loop.
     bool open_history_panel()
     {
-        _browser->side_bar()->_toggle_history_panel();
-        if (!QTest::qWaitFor([this] { return _data->context().history().index_at_hand() != nullptr; }, 10000))
+        _window.browser()->side_bar()->_toggle_history_panel();
+        if (!QTest::qWaitFor([this] { return _window.context().history().index_at_hand() != nullptr; }, 10000))
             return false;
         QCoreApplication::processEvents();
         return true;
@@ -146,42 +132,38 @@ class TestRecordSideBar : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(_server.listen());
-        _server.route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
-        _server.route("/b", "<html><head><title>Page B</title></head><body>B</body></html>");
-        _server.route("*", "<html><head><title>Other</title></head><body>x</body></html>");
+        QVERIFY(_window.server().listen());
+        _window.server().route("/a", "<html><head><title>Page A</title></head><body>A</body></html>");
+        _window.server().route("/b", "<html><head><title>Page B</title></head><body>B</body></html>");
+        _window.server().route("*", "<html><head><title>Other</title></head><body>x</body></html>");
     }
 
     void init()
     {
-        _data = std::make_unique<TempDataDir>();
-        QVERIFY(_data->isValid());
-        _profile = std::make_unique<QWebEngineProfile>();
+        QVERIFY(_window.prepare());
     }
 
     void cleanup()
     {
-        _browser.reset();
-        _profile.reset();
-        _data.reset();
+        _window.close();
     }
 
     void panelsAreBuiltBesideTheTabs()
     {
         QVERIFY(make_browser(true));
-        write_file(_data->locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
-        auto *splitter = qobject_cast<QSplitter *>(_browser->tabs()->parentWidget());
+        write_file(_window.locations().HISTORY_PATH, history_json({{url("/a"), "A"}}));
+        auto *splitter = qobject_cast<QSplitter *>(_window.browser()->tabs()->parentWidget());
         QVERIFY(splitter);
-        QCOMPARE(splitter->indexOf(_browser->side_bar()->history_panel()), 1);
-        QCOMPARE(splitter->indexOf(_browser->side_bar()->bookmarks_panel()), 2);
+        QCOMPARE(splitter->indexOf(_window.browser()->side_bar()->history_panel()), 1);
+        QCOMPARE(splitter->indexOf(_window.browser()->side_bar()->bookmarks_panel()), 2);
 
         const struct
         {
             RecordPanel *panel;
             QListView *list;
             const char *title;
-        } panels[] = {{_browser->side_bar()->history_panel(), _browser->side_bar()->history_panel()->list(), "  Search History"},
-                      {_browser->side_bar()->bookmarks_panel(), _browser->side_bar()->bookmarks_panel()->list(), "  Bookmarks"}};
+        } panels[] = {{_window.browser()->side_bar()->history_panel(), _window.browser()->side_bar()->history_panel()->list(), "  Search History"},
+                      {_window.browser()->side_bar()->bookmarks_panel(), _window.browser()->side_bar()->bookmarks_panel()->list(), "  Bookmarks"}};
         for (const auto &expected : panels) {
             QVERIFY(expected.panel->isHidden());
             QCOMPARE(expected.panel->list(), expected.list);
@@ -205,7 +187,7 @@ private slots:
         }
 
         QVERIFY(open_history_panel());
-        QListView *list = _browser->side_bar()->history_panel()->list();
+        QListView *list = _window.browser()->side_bar()->history_panel()->list();
         QCOMPARE(list->model()->rowCount(), 1);
         const QModelIndex item = list->model()->index(0, 0);
         QCOMPARE(list->itemDelegate()->sizeHint(QStyleOptionViewItem(), item), QSize(300, 60));
@@ -248,11 +230,11 @@ private slots:
                  "{\"url\": \"https://m.example/\", \"title\": \"Tom & <Jerry> \\\"quoted\\\"\", \"time\": \"t\"}",
                  "{\"url\": \"https://a.example/\", \"title\": \"A new\", \"time\": \"t\"}"})
             records.push_back(ordered_json::parse(text));
-        QVERIFY(_save_history(_data->context().history(), records));
+        QVERIFY(_save_history(_window.context().history(), records));
 
-        _browser->side_bar()->_toggle_history_panel();
-        QVERIFY(!_browser->side_bar()->history_panel()->isHidden());
-        const QList<ShownRow> rows = shown_rows(_browser->side_bar()->history_panel()->list());
+        _window.browser()->side_bar()->_toggle_history_panel();
+        QVERIFY(!_window.browser()->side_bar()->history_panel()->isHidden());
+        const QList<ShownRow> rows = shown_rows(_window.browser()->side_bar()->history_panel()->list());
         QCOMPARE(rows.size(), 4);
         const QStringList expected_addresses = {"https://a.example/", "https://m.example/",
                                                 "https://c.example/?x=1&y=<2>", "https://b.example/"};
@@ -269,54 +251,54 @@ private slots:
 
         // Deleting A's row removes every visit of A, keeps the rest, note
         // included; the click on the button does not open the row.
-        click_row_delete_button(_browser->side_bar()->history_panel()->list(), 0);
-        QVERIFY(_browser->url_bar()->text() != QStringLiteral("https://a.example/"));
-        const RecordList left = _data->context().history().records();
+        click_row_delete_button(_window.browser()->side_bar()->history_panel()->list(), 0);
+        QVERIFY(_window.browser()->url_bar()->text() != QStringLiteral("https://a.example/"));
+        const RecordList left = _window.context().history().records();
         QCOMPARE(left.size(), std::size_t(4));
         QCOMPARE(left[1], ordered_json("a note someone wrote"));
         QCOMPARE(urls_of(left),
                  (QStringList{"https://b.example/", "", "https://c.example/?x=1&y=<2>",
                               "https://m.example/"}));
-        QTRY_COMPARE(_browser->side_bar()->history_panel()->list()->model()->rowCount(), 3);
-        QCOMPARE(shown_rows(_browser->side_bar()->history_panel()->list()).first().address,
+        QTRY_COMPARE(_window.browser()->side_bar()->history_panel()->list()->model()->rowCount(), 3);
+        QCOMPARE(shown_rows(_window.browser()->side_bar()->history_panel()->list()).first().address,
                  QStringLiteral("https://m.example/"));
     }
 
     void bookmarksPanelKeepsFileOrderAndDuplicates()
     {
         QVERIFY(make_browser(false));
-        QVERIFY(_save_bookmarks(_data->context().bookmarks(), {ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z\"}"),
+        QVERIFY(_save_bookmarks(_window.context().bookmarks(), {ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z\"}"),
                                  ordered_json::parse("{\"title\": \"no address\"}"),
                                  ordered_json::parse("{\"url\": \"https://a.example/\", \"title\": \"A\"}"),
                                  ordered_json::parse("{\"url\": \"https://z.example/\", \"title\": \"Z2\"}")}));
-        _browser->side_bar()->_toggle_bookmarks_panel();
+        _window.browser()->side_bar()->_toggle_bookmarks_panel();
         QStringList texts;
-        for (const ShownRow &row : shown_rows(_browser->side_bar()->bookmarks_panel()->list()))
+        for (const ShownRow &row : shown_rows(_window.browser()->side_bar()->bookmarks_panel()->list()))
             texts << row.text;
         QCOMPARE(texts, (QStringList{"Z|https://z.example/", "no address|", "A|https://a.example/",
                                      "Z2|https://z.example/"}));
 
         // Both records of Z go with one row's delete button.
-        click_row_delete_button(_browser->side_bar()->bookmarks_panel()->list(), 3);
-        QCOMPARE(urls_of(_load_bookmarks(_data->context().bookmarks())), (QStringList{"", "https://a.example/"}));
-        QTRY_COMPARE(_browser->side_bar()->bookmarks_panel()->list()->model()->rowCount(), 2);
+        click_row_delete_button(_window.browser()->side_bar()->bookmarks_panel()->list(), 3);
+        QCOMPARE(urls_of(_load_bookmarks(_window.context().bookmarks())), (QStringList{"", "https://a.example/"}));
+        QTRY_COMPARE(_window.browser()->side_bar()->bookmarks_panel()->list()->model()->rowCount(), 2);
     }
 
     void clickingARowOpensItsAddress()
     {
         QVERIFY(make_browser(true));
-        write_file(_data->locations().BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
+        write_file(_window.locations().BOOKMARKS_PATH, "[{\"title\": \"nowhere\"}, {\"url\": \"" + url("/b").toUtf8()
                                        + "\", \"title\": \"B\"}]");
-        _browser->side_bar()->_toggle_bookmarks_panel();
-        QListView *list = _browser->side_bar()->bookmarks_panel()->list();
-        BrowserTab *tab = _browser->current_view();
+        _window.browser()->side_bar()->_toggle_bookmarks_panel();
+        QListView *list = _window.browser()->side_bar()->bookmarks_panel()->list();
+        BrowserTab *tab = _window.browser()->current_view();
 
         // A row without an address does nothing.
-        QTRY_COMPARE(_browser->url_bar()->text(), QStringLiteral("about:home"));
+        QTRY_COMPARE(_window.browser()->url_bar()->text(), QStringLiteral("about:home"));
         const QRect empty_row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty_row.topLeft() + QPoint(20, 10));
         QTest::qWait(300);
-        QCOMPARE(_browser->url_bar()->text(), QStringLiteral("about:home"));
+        QCOMPARE(_window.browser()->url_bar()->text(), QStringLiteral("about:home"));
         QCOMPARE(tab->url().toString(), QStringLiteral("about:home"));
 
         QSignalSpy finished(tab, &QWebEngineView::loadFinished);
@@ -324,8 +306,8 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(20, 10));
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
         QCOMPARE(tab->url().toString(), url("/b"));
-        QCOMPARE(_browser->url_bar()->text(), url("/b"));
-        QVERIFY(!_browser->side_bar()->bookmarks_panel()->isHidden());
+        QCOMPARE(_window.browser()->url_bar()->text(), url("/b"));
+        QVERIFY(!_window.browser()->side_bar()->bookmarks_panel()->isHidden());
     }
 
     void deleteAllAsksFirst_data()
@@ -342,14 +324,14 @@ private slots:
         QFETCH(bool, history);
         QFETCH(bool, yes);
         QVERIFY(make_browser(true));
-        const QString path = history ? _data->locations().HISTORY_PATH : _data->locations().BOOKMARKS_PATH;
+        const QString path = history ? _window.locations().HISTORY_PATH : _window.locations().BOOKMARKS_PATH;
         const QByteArray before = history_json({{url("/a"), "A"}, {url("/b"), "B"}});
         write_file(path, before);
-        RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
+        RecordPanel *panel = history ? _window.browser()->side_bar()->history_panel() : _window.browser()->side_bar()->bookmarks_panel();
         if (history)
             QVERIFY(open_history_panel());
         else
-            _browser->side_bar()->_toggle_bookmarks_panel();
+            _window.browser()->side_bar()->_toggle_bookmarks_panel();
         QCOMPARE(panel->list()->model()->rowCount(), 2);
 
         ModalAnswers answers;
@@ -372,20 +354,20 @@ private slots:
     void openingOnePanelHidesTheOther()
     {
         QVERIFY(make_browser(true));
-        RecordPanel *history = _browser->side_bar()->history_panel();
-        RecordPanel *bookmarks = _browser->side_bar()->bookmarks_panel();
-        _browser->side_bar()->_toggle_history_panel();
+        RecordPanel *history = _window.browser()->side_bar()->history_panel();
+        RecordPanel *bookmarks = _window.browser()->side_bar()->bookmarks_panel();
+        _window.browser()->side_bar()->_toggle_history_panel();
         QVERIFY(!history->isHidden() && bookmarks->isHidden());
-        _browser->side_bar()->_toggle_bookmarks_panel();
+        _window.browser()->side_bar()->_toggle_bookmarks_panel();
         QVERIFY(history->isHidden() && !bookmarks->isHidden());
         QCOMPARE(bookmarks->list()->model()->rowCount(), 0);
 
         // An open panel is a snapshot: a new bookmark shows after reopening.
-        QVERIFY(_add_bookmark(_data->context().bookmarks(), url("/a"), QStringLiteral("A")));
+        QVERIFY(_add_bookmark(_window.context().bookmarks(), url("/a"), QStringLiteral("A")));
         QCOMPARE(bookmarks->list()->model()->rowCount(), 0);
-        _browser->side_bar()->_toggle_bookmarks_panel();
+        _window.browser()->side_bar()->_toggle_bookmarks_panel();
         QVERIFY(history->isHidden() && bookmarks->isHidden());
-        _browser->side_bar()->_toggle_bookmarks_panel();
+        _window.browser()->side_bar()->_toggle_bookmarks_panel();
         QCOMPARE(bookmarks->list()->model()->rowCount(), 1);
     }
 
@@ -415,12 +397,12 @@ private slots:
         const QByteArray records = history_json({{url("/menu"), "Caf\u00e9 Menu"},
                                                  {"https://news.example/linux", "LINUX News"},
                                                  {"https://other.example/", "Other"}});
-        write_file(history ? _data->locations().HISTORY_PATH : _data->locations().BOOKMARKS_PATH, records);
-        RecordPanel *panel = history ? _browser->side_bar()->history_panel() : _browser->side_bar()->bookmarks_panel();
+        write_file(history ? _window.locations().HISTORY_PATH : _window.locations().BOOKMARKS_PATH, records);
+        RecordPanel *panel = history ? _window.browser()->side_bar()->history_panel() : _window.browser()->side_bar()->bookmarks_panel();
         if (history)
             QVERIFY(open_history_panel());
         else
-            _browser->side_bar()->_toggle_bookmarks_panel();
+            _window.browser()->side_bar()->_toggle_bookmarks_panel();
         QCOMPARE(panel->search_box()->placeholderText(),
                  history ? QStringLiteral("Search history\u2026") : QStringLiteral("Search bookmarks\u2026"));
         const auto shown_titles = [panel] {
@@ -445,17 +427,17 @@ private slots:
     void deletingAFilteredRow()
     {
         QVERIFY(make_browser(true));
-        write_file(_data->locations().HISTORY_PATH,
+        write_file(_window.locations().HISTORY_PATH,
                    history_json({{"https://a.example/1", "Alpha one"}, {"https://b.example/", "Beta"},
                                  {"https://a.example/2", "Alpha two"}}));
-        RecordPanel *panel = _browser->side_bar()->history_panel();
+        RecordPanel *panel = _window.browser()->side_bar()->history_panel();
         QVERIFY(open_history_panel());
         QTest::keyClicks(panel->search_box(), "alpha");
         QTRY_COMPARE(panel->list()->model()->rowCount(), 2);
         click_row_delete_button(panel->list(), 0);
         QCOMPARE(shown_rows(panel->list()).size(), 1);
         QCOMPARE(shown_rows(panel->list()).first().address, QStringLiteral("https://a.example/1"));
-        QCOMPARE(urls_of(_data->context().history().records()), (QStringList{"https://a.example/1", "https://b.example/"}));
+        QCOMPARE(urls_of(_window.context().history().records()), (QStringList{"https://a.example/1", "https://b.example/"}));
         QTest::keyClick(panel->search_box(), Qt::Key_Escape);
         QCOMPARE(panel->list()->model()->rowCount(), 2);
     }
@@ -467,17 +449,17 @@ private slots:
     void outsideChangeIsReadWhileThePanelShows()
     {
         QVERIFY(make_browser(true));
-        QVERIFY(_save_history(_data->context().history(), RecordList{ordered_json::parse("{\"url\": \"https://old.example/\", \"title\": \"Old\"}")}));
-        RecordPanel *panel = _browser->side_bar()->history_panel();
+        QVERIFY(_save_history(_window.context().history(), RecordList{ordered_json::parse("{\"url\": \"https://old.example/\", \"title\": \"Old\"}")}));
+        RecordPanel *panel = _window.browser()->side_bar()->history_panel();
         QVERIFY(open_history_panel());
         QCOMPARE(shown_rows(panel->list()).size(), 1);
-        _browser->side_bar()->_toggle_history_panel();
+        _window.browser()->side_bar()->_toggle_history_panel();
 
-        QVERIFY(write_file_atomically(_data->locations().HISTORY_PATH,
+        QVERIFY(write_file_atomically(_window.locations().HISTORY_PATH,
                                       history_json({{"https://new.example/1", "One"},
                                                     {"https://new.example/2", "Two"}})));
-        WriterHold hold(_data->context());
-        _browser->side_bar()->_toggle_history_panel();
+        WriterHold hold(_window.context());
+        _window.browser()->side_bar()->_toggle_history_panel();
         QVERIFY(!panel->isHidden());
         QCOMPARE(shown_rows(panel->list()).first().address, QStringLiteral("https://old.example/"));
         QTest::qWait(100);
@@ -492,16 +474,16 @@ private slots:
     void damagedFileIsReportedInTheStatusBar()
     {
         QVERIFY(make_browser(true));
-        write_file(_data->locations().HISTORY_PATH, "[{\"url\": ");
+        write_file(_window.locations().HISTORY_PATH, "[{\"url\": ");
         // Every message: the start page's load progress may replace it.
-        QSignalSpy messages(_browser->statusBar(), &QStatusBar::messageChanged);
+        QSignalSpy messages(_window.browser()->statusBar(), &QStatusBar::messageChanged);
         open_history_panel();
-        QCOMPARE(_browser->side_bar()->history_panel()->list()->model()->rowCount(), 0);
-        const QString aside = QDir::toNativeSeparators(_data->locations().HISTORY_PATH + ".bad");
+        QCOMPARE(_window.browser()->side_bar()->history_panel()->list()->model()->rowCount(), 0);
+        const QString aside = QDir::toNativeSeparators(_window.locations().HISTORY_PATH + ".bad");
         QTRY_VERIFY(std::any_of(messages.begin(), messages.end(), [&aside](const QList<QVariant> &message) {
             return message.value(0).toString().contains(aside);
         }));
-        QCOMPARE(read_file(_data->locations().HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
+        QCOMPARE(read_file(_window.locations().HISTORY_PATH + ".bad"), QByteArray("[{\"url\": "));
     }
 };
 
