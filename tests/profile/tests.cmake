@@ -1,0 +1,1 @@
+quorvel_test(tst_profilecontext profile/tst_profilecontext.cpp)
