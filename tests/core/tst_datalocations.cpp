@@ -1,5 +1,8 @@
 #include "core/datalocations.h"
+#include "core/privatefiles.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorvel;
@@ -45,12 +48,14 @@ private slots:
         QTemporaryDir tmp;
         const QString xdg = tmp.path() + QStringLiteral("/a/b");
         qputenv("XDG_DATA_HOME", xdg.toLocal8Bit());
-        QVERIFY(init_data_locations(QStringLiteral("/opt/quorvel")));
+        // As start-up finds the folder and makes it.
+        const DataLocations locations = data_locations_from_environment(QStringLiteral("/opt/quorvel"));
+        QVERIFY(make_private_folder(locations.DATA_DIR));
         QVERIFY(QFileInfo(xdg + QStringLiteral("/Quorvel")).isDir());
-        QCOMPARE(data_locations().SETTINGS_PATH, xdg + QStringLiteral("/Quorvel/settings.json"));
-        QCOMPARE(data_locations().LOGO_PATH, QStringLiteral("/opt/quorvel/assets/ui/quorvel_logo.png"));
+        QCOMPARE(locations.SETTINGS_PATH, xdg + QStringLiteral("/Quorvel/settings.json"));
+        QCOMPARE(locations.LOGO_PATH, QStringLiteral("/opt/quorvel/assets/ui/quorvel_logo.png"));
         // An existing folder is no error.
-        QVERIFY(init_data_locations(QStringLiteral("/opt/quorvel")));
+        QVERIFY(make_private_folder(locations.DATA_DIR));
     }
 };
 

@@ -81,8 +81,10 @@ private slots:
         }
 
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("share"))));
-        QVERIFY(init_data_locations(QStringLiteral("/opt/quorvel")));
-        QCOMPARE(data_locations().DATA_DIR, data);
+        // What every start does with the folder it finds.
+        const DataLocations locations = data_locations_from_environment(QStringLiteral("/opt/quorvel"));
+        QVERIFY(make_private_folder(locations.DATA_DIR));
+        QCOMPARE(locations.DATA_DIR, data);
 
         QCOMPARE(mode_of(data), 0700);
         // The parents are shared places of the user's, left as they are.

@@ -9,9 +9,11 @@
 // visit per round to the history the way the window does, written by the
 // background writer. --visit-and-quit records one visit and ends at once.
 #include "core/datalocations.h"
-#include "settings/settingsfile.h"
+#include "core/privatefiles.h"
 #include "core/recordlist.h"
+#include "profile/profilecontext.h"
 #include "records/recordstore.h"
+#include "settings/settingsfile.h"
 #include "savefixture.h"
 
 #include <QCoreApplication>
@@ -50,14 +52,19 @@ int stored_version(File file, const QString &path)
 
 int main(int argc, char *argv[])
 {
+    const DataLocations locations = data_locations_from_environment(executable_dir(argv[0]));
+    if (!make_private_folder(locations.DATA_DIR))
+        return 1;
+    // As in the program: made before the application object and gone after
+    // it, writing what is still queued on its way out.
+    ProfileContext context(locations);
     QCoreApplication app(argc, argv);
     const bool direct = app.arguments().contains(QStringLiteral("--direct"));
     const bool background = app.arguments().contains(QStringLiteral("--background"));
-    if (!init_data_locations(QCoreApplication::applicationDirPath()))
-        return 1;
     if (app.arguments().contains(QStringLiteral("--visit-and-quit"))) {
         // Returning at once ends the program while the write is under way.
-        return queue_history_entry(QStringLiteral("https://quit.example/"), QStringLiteral("Quit"))
+        return queue_history_entry(context.history(), QStringLiteral("https://quit.example/"),
+                                   QStringLiteral("Quit"))
             ? 0
             : 1;
     }
@@ -66,9 +73,9 @@ int main(int argc, char *argv[])
     {
         File file;
         QString path;
-    } files[] = {{File::Settings, data_locations().SETTINGS_PATH},
-                 {background ? File::Visits : File::History, data_locations().HISTORY_PATH},
-                 {File::Bookmarks, data_locations().BOOKMARKS_PATH}};
+    } files[] = {{File::Settings, locations.SETTINGS_PATH},
+                 {background ? File::Visits : File::History, locations.HISTORY_PATH},
+                 {File::Bookmarks, locations.BOOKMARKS_PATH}};
     int version = 0;
     for (const auto &entry : files)
         version = std::max(version, stored_version(entry.file, entry.path));
@@ -81,20 +88,20 @@ int main(int argc, char *argv[])
             if (direct) {
                 write_in_place(entry.path, savefixture::bytes(entry.file, version));
             } else if (entry.file == File::Settings) {
-                save_settings(savefixture::settings_record(version));
+                save_settings(entry.path, savefixture::settings_record(version));
             } else if (entry.file == File::Visits) {
                 // Version k of the history is its first k visits, whatever
                 // the round's number.
-                RecordStore &history = RecordStore::history();
+                RecordStore &history = context.history();
                 history.append(savefixture::visit(int(history.records().size()) + 1));
                 // Now and then the writer catches up, as it does between
                 // visits in the window.
                 if (version % 8 == 0)
                     history.wait_written();
             } else if (entry.file == File::History) {
-                _save_history(savefixture::records(entry.file, version));
+                _save_history(context.history(), savefixture::records(entry.file, version));
             } else {
-                _save_bookmarks(savefixture::records(entry.file, version));
+                _save_bookmarks(context.bookmarks(), savefixture::records(entry.file, version));
             }
         }
     }

@@ -1,4 +1,3 @@
-quorvel_test(tst_recordfiles records/tst_recordfiles.cpp)
 quorvel_test(tst_recordstore records/tst_recordstore.cpp)
 quorvel_test(tst_urlsuggestions records/tst_urlsuggestions.cpp)
 quorvel_test(tst_historyindex records/tst_historyindex.cpp)

@@ -3,17 +3,20 @@
 // deletions and outside edits they must say what a fresh look at the file
 // says, and the file must hold what a whole save would write.
 #include "core/datalocations.h"
-#include "core/userfiles.h"
-#include "records/historyindex.h"
+#include "core/recordfiles.h"
 #include "core/recordlist.h"
+#include "core/userfiles.h"
 #include "panels/recordfiltermodel.h"
 #include "panels/recordlistmodel.h"
+#include "profile/profilecontext.h"
+#include "records/historyindex.h"
 #include "records/recordrows.h"
 #include "records/recordsearch.h"
 #include "records/recordstore.h"
 #include "records/recordwriter.h"
 
 #include "recordfiletext.h"
+#include "referencerows.h"
 #include "tempdatadir.h"
 
 #include <QFile>
@@ -45,6 +48,13 @@ QStringList matching_urls(const QList<RecordRow> &rows, const QString &typed)
     return urls;
 }
 
+// The file as it is once what the profile queued for it is written.
+RecordList file_records(ProfileContext &context, const QString &path)
+{
+    context.record_writer().wait_for(path);
+    return context.record_files().load(path);
+}
+
 QStringList shown_urls(const QAbstractItemModel &model)
 {
     QStringList urls;
@@ -64,7 +74,7 @@ private slots:
     void init() { _data = std::make_unique<TempDataDir>(); }
     void cleanup()
     {
-        RecordWriter::instance().wait_all();
+        _data->context().record_writer().wait_all();
         _data.reset();
     }
 
@@ -96,14 +106,15 @@ private slots:
     void storeIndexAgreesWithTheFile()
     {
         QFETCH(QStringList, steps);
-        const QString path = data_locations().HISTORY_PATH;
-        RecordStore &store = RecordStore::history();
+        ProfileContext &context = _data->context();
+        const QString path = context.locations().HISTORY_PATH;
+        RecordStore &store = context.history();
         // The index exists from the start, so every step goes through it.
         store.index();
         for (const QString &step : steps) {
             const QStringList parts = step.split(QLatin1Char(' '));
             if (parts[0] == "visit") {
-                QVERIFY(queue_history_entry(parts[1], parts[2]));
+                QVERIFY(queue_history_entry(store, parts[1], parts[2]));
             } else if (parts[0] == "delete") {
                 QVERIFY(store.remove_url(parts.value(1)));
             } else {
@@ -116,7 +127,7 @@ private slots:
                 QVERIFY(write_file_atomically(path, edited));
             }
             const std::shared_ptr<const HistoryIndex> index = store.index();
-            QCOMPARE(index_rows(*index), history_rows(load_record_file(path)));
+            QCOMPARE(index_rows(*index), history_rows(file_records(context, path)));
             for (const QString &typed : {QStringLiteral("a"), QStringLiteral("example x"), QString()}) {
                 const std::vector<char> hits = index->matching(search_words_utf8(typed));
                 QStringList found;
@@ -129,7 +140,7 @@ private slots:
         }
         QVERIFY(store.wait_written());
         const RecordList records = store.records();
-        QCOMPARE(records, load_record_file(path));
+        QCOMPARE(records, file_records(context, path));
         QCOMPARE(index_rows(*store.index()), history_rows(records));
     }
 
@@ -146,11 +157,12 @@ private slots:
     void startupReadIsTakenOnlyWhileTheFileIsUnchanged()
     {
         QFETCH(QString, after_read);
-        const QString path = data_locations().HISTORY_PATH;
+        ProfileContext &context = _data->context();
+        const QString path = context.locations().HISTORY_PATH;
         write_file(path, history_json({{"https://read.example/", "Read"}}));
-        RecordStore &store = RecordStore::history();
+        RecordStore &store = context.history();
         store.preload();
-        RecordWriter::instance().wait_all();
+        context.record_writer().wait_all();
         const QByteArray later = history_json({{"https://later.example/1", "Later"},
                                                {"https://later.example/2", "Later too"}});
         if (after_read == "replaced")
@@ -160,11 +172,11 @@ private slots:
         else if (after_read == "deleted")
             QVERIFY(QFile::remove(path));
 
-        const RecordList on_disk = load_record_file(path);
+        const RecordList on_disk = file_records(context, path);
         QCOMPARE(index_rows(*store.index()), history_rows(on_disk));
-        QVERIFY(queue_history_entry("https://visit.example/", "Visit"));
+        QVERIFY(queue_history_entry(store, "https://visit.example/", "Visit"));
         QVERIFY(store.wait_written());
-        QCOMPARE(store.records(), load_record_file(path));
+        QCOMPARE(store.records(), file_records(context, path));
         QCOMPARE(urls_of(store.records()).mid(0, int(on_disk.size())), urls_of(on_disk));
     }
 

@@ -1,19 +1,26 @@
 // The in-memory copies of the record files: what they write must be, byte
 // for byte, what a whole save of the same records writes, and they must
-// never trust themselves over a file someone else has changed.
+// never trust themselves over a file someone else has changed. And what the
+// window asks of the history and the bookmarks through them.
 #include "core/datalocations.h"
-#include "core/userfiles.h"
-#include "records/historyindex.h"
+#include "core/recordfiles.h"
 #include "core/recordlist.h"
+#include "core/userfiles.h"
+#include "profile/profilecontext.h"
+#include "records/historyindex.h"
 #include "records/recordrows.h"
 #include "records/recordstore.h"
 #include "records/recordwriter.h"
 
 #include "recordfiletext.h"
+#include "referencerows.h"
 #include "tempdatadir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quorvel;
@@ -52,15 +59,26 @@ QByteArray large_history_file()
 }
 
 // What today's whole save writes for these records, at a path of its own.
-QByteArray whole_save_bytes(const RecordList &records)
+QByteArray whole_save_bytes(ProfileContext &context, const RecordList &records)
 {
-    const QString path = data_locations().DATA_DIR + QStringLiteral("/whole-save.json");
-    if (!save_record_file(path, records))
+    const QString path = context.locations().DATA_DIR + QStringLiteral("/whole-save.json");
+    if (!context.record_files().save(path, records))
         return "<not saved>";
     const QByteArray bytes = read_file(path);
     QFile::remove(path);
     return bytes;
 }
+
+RecordList records_from(const char *json_text)
+{
+    RecordList records;
+    for (auto &record : ordered_json::parse(json_text))
+        records.push_back(record);
+    return records;
+}
+
+// Records that a test leaves and then finds unchanged on disk.
+const char *const OLD_HISTORY = "[{\"url\": \"https://old.example/\", \"title\": \"Old\", \"time\": \"2020-01-01T00:00:00\"}]";
 
 } // namespace
 
@@ -73,8 +91,72 @@ private slots:
     void init() { _data = std::make_unique<TempDataDir>(); }
     void cleanup()
     {
-        RecordWriter::instance().wait_all();
+        _data->context().record_writer().wait_all();
         _data.reset();
+    }
+
+    void missingFilesReadAsEmptyAndStayMissing()
+    {
+        ProfileContext &context = _data->context();
+        QVERIFY(context.history().records().empty());
+        QVERIFY(_load_bookmarks(context.bookmarks()).empty());
+        QVERIFY(!QFileInfo::exists(context.locations().HISTORY_PATH));
+        QVERIFY(!QFileInfo::exists(context.locations().BOOKMARKS_PATH));
+    }
+
+    void historyEntriesAreAppendedWithTheirTime()
+    {
+        RecordStore &history = _data->context().history();
+        write_file(history.path(), OLD_HISTORY);
+        add_history_entry(history, QStringLiteral("https://a.example/"), QStringLiteral("Ä \"1\""));
+        add_history_entry(history, QStringLiteral("https://a.example/"), QString());
+
+        const RecordList entries = history.records();
+        QCOMPARE(entries.size(), std::size_t(3));
+        QCOMPARE(entries[0], ordered_json::parse(OLD_HISTORY)[0]);
+        const QRegularExpression stamp(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?$"));
+        for (std::size_t i = 1; i < 3; ++i) {
+            std::vector<std::string> keys;
+            for (const auto &member : entries[i].items())
+                keys.push_back(member.key());
+            QCOMPARE(keys, (std::vector<std::string>{"url", "title", "time"}));
+            QCOMPARE(record_url(entries[i]), QStringLiteral("https://a.example/"));
+            const QString time = QString::fromStdString(entries[i]["time"].get<std::string>());
+            QVERIFY2(stamp.match(time).hasMatch(), qPrintable(time));
+        }
+        QCOMPARE(record_title(entries[1]), QStringLiteral("Ä \"1\""));
+        QCOMPARE(record_title(entries[2]), QString());
+    }
+
+    void bookmarkForPresentAddressLeavesFileUntouched()
+    {
+        RecordStore &bookmarks = _data->context().bookmarks();
+        const QString path = bookmarks.path();
+        _add_bookmark(bookmarks, QStringLiteral("https://a.example/x"), QStringLiteral("X"));
+        const QByteArray before = read_file(path);
+        // Push the modification time into the past so any rewrite shows.
+        const QDateTime old_time = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old_time, QFileDevice::FileModificationTime));
+        }
+        const QDateTime stamped = QFileInfo(path).lastModified();
+
+        _add_bookmark(bookmarks, QStringLiteral("https://a.example/x"), QStringLiteral("Other title"));
+        QCOMPARE(read_file(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), stamped);
+
+        // A trailing "/" or another case is another address.
+        _add_bookmark(bookmarks, QStringLiteral("https://a.example/x/"), QStringLiteral("X2"));
+        _add_bookmark(bookmarks, QStringLiteral("https://a.example/X"), QString());
+        const RecordList found = _load_bookmarks(bookmarks);
+        QCOMPARE(found.size(), std::size_t(3));
+        const RecordList expected = records_from("[{\"url\": \"https://a.example/x\", \"title\": \"X\"},"
+                                                 "{\"url\": \"https://a.example/x/\", \"title\": \"X2\"},"
+                                                 "{\"url\": \"https://a.example/X\", \"title\": \"\"}]");
+        QCOMPARE(found, expected);
     }
 
     void backgroundChangesWriteWhatAWholeSaveWrites_data()
@@ -90,16 +172,17 @@ private slots:
     {
         QFETCH(QString, change);
         const bool bookmarks = change.contains("bookmark");
-        const QString path = bookmarks ? data_locations().BOOKMARKS_PATH : data_locations().HISTORY_PATH;
+        ProfileContext &context = _data->context();
+        RecordStore &store = bookmarks ? context.bookmarks() : context.history();
+        const QString path = store.path();
         const QByteArray original = large_history_file();
         write_file(path, original);
-        RecordStore &store = RecordStore::at(path);
         const RecordList before = store.records();
         QCOMPARE(before.size(), std::size_t(20004));
 
         RecordList expected;
         if (change == "visit") {
-            QVERIFY(queue_history_entry("https://new.example/a\"b", "Caf\u00e9 \u2013 new"));
+            QVERIFY(queue_history_entry(store, "https://new.example/a\"b", "Caf\u00e9 \u2013 new"));
             expected = before;
             expected.push_back(store.records().back());
             QCOMPARE(record_url(expected.back()), QStringLiteral("https://new.example/a\"b"));
@@ -109,7 +192,7 @@ private slots:
             expected = records_without_row(before, url);
             QVERIFY(expected.size() < before.size());
         } else if (change == "bookmark") {
-            QVERIFY(_add_bookmark("https://new.example/", "New"));
+            QVERIFY(_add_bookmark(store, "https://new.example/", "New"));
             expected = before;
             expected.push_back(ordered_json::parse("{\"url\": \"https://new.example/\", \"title\": \"New\"}"));
         } else {
@@ -119,11 +202,11 @@ private slots:
         QVERIFY(store.wait_written());
         QCOMPARE(store.records(), expected);
         const QByteArray written = read_file(path);
-        QCOMPARE(written, whole_save_bytes(expected));
+        QCOMPARE(written, whole_save_bytes(context, expected));
         // A visit only adds its own record to the end of the file as a whole
         // save writes it.
         if (change == "visit")
-            QVERIFY(written.startsWith(whole_save_bytes(before).chopped(int(qstrlen(platform_line_end())) + 1)));
+            QVERIFY(written.startsWith(whole_save_bytes(context, before).chopped(int(qstrlen(platform_line_end())) + 1)));
     }
 
     void outsideChangeBetweenVisitsIsNotOverwritten_data()
@@ -136,9 +219,10 @@ private slots:
     void outsideChangeBetweenVisitsIsNotOverwritten()
     {
         QFETCH(QString, how);
-        const QString path = data_locations().HISTORY_PATH;
-        QVERIFY(_add_history_entry("https://first.example/", "First"));
-        QCOMPARE(urls_of(_load_history()), QStringList{"https://first.example/"});
+        RecordStore &history = _data->context().history();
+        const QString path = history.path();
+        QVERIFY(add_history_entry(history, "https://first.example/", "First"));
+        QCOMPARE(urls_of(history.records()), QStringList{"https://first.example/"});
 
         const QByteArray edited =
             history_json({{"https://edited.example/1", "One"}, {"https://edited.example/2", "Two"}});
@@ -149,14 +233,14 @@ private slots:
         } else {
             QVERIFY(QFile::remove(path));
         }
-        QVERIFY(queue_history_entry("https://second.example/", "Second"));
-        QVERIFY(RecordStore::history().wait_written());
+        QVERIFY(queue_history_entry(history, "https://second.example/", "Second"));
+        QVERIFY(history.wait_written());
 
         const QStringList expected = how == "deleted"
             ? QStringList{"https://second.example/"}
             : QStringList{"https://edited.example/1", "https://edited.example/2", "https://second.example/"};
-        QCOMPARE(urls_of(load_record_file(path)), expected);
-        QCOMPARE(urls_of(_load_history()), expected);
+        QCOMPARE(urls_of(_data->context().record_files().load(path)), expected);
+        QCOMPARE(urls_of(history.records()), expected);
     }
 
     // A file another program changed is read and indexed on the writer
@@ -177,9 +261,9 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, visit);
-        const QString path = data_locations().HISTORY_PATH;
-        RecordStore &store = RecordStore::history();
-        QVERIFY(_add_history_entry("https://first.example/", "First"));
+        RecordStore &store = _data->context().history();
+        const QString path = store.path();
+        QVERIFY(add_history_entry(store, "https://first.example/", "First"));
         const std::shared_ptr<const HistoryIndex> before = store.index();
         QCOMPARE(store.index_at_hand(), before);
 
@@ -200,7 +284,7 @@ private slots:
         });
         QVERIFY(!arrived); // never from inside the call
         if (visit)
-            QVERIFY(queue_history_entry("https://second.example/", "Second"));
+            QVERIFY(queue_history_entry(store, "https://second.example/", "Second"));
         QTRY_VERIFY(arrived);
 
         QStringList expected;
@@ -214,7 +298,7 @@ private slots:
         QCOMPARE(newest_first, expected);
         QCOMPARE(store.index_at_hand(), arrived);
         QVERIFY(store.wait_written());
-        QCOMPARE(urls_of(load_record_file(path)), expected);
+        QCOMPARE(urls_of(_data->context().record_files().load(path)), expected);
         // The snapshot handed out before is left as it was.
         QCOMPARE(before->entry_count(), 1);
     }
@@ -251,15 +335,18 @@ private slots:
     // waiting to be written must not bring the history back.
     void stoppedSavesDropQueuedVisits()
     {
-        const QString path = data_locations().HISTORY_PATH;
+        ProfileContext &context = _data->context();
+        RecordStore &history = context.history();
+        const QString path = history.path();
         write_file(path, large_history_file());
         for (int i = 0; i < 20; ++i)
-            QVERIFY(queue_history_entry(QStringLiteral("https://late.example/%1").arg(i), "Late"));
-        stop_saving_record_files();
+            QVERIFY(queue_history_entry(history, QStringLiteral("https://late.example/%1").arg(i), "Late"));
+        context.record_files().stop_saving({context.locations().HISTORY_PATH,
+                                            context.locations().BOOKMARKS_PATH});
         QVERIFY(QFile::remove(path));
-        RecordWriter::instance().wait_all();
+        context.record_writer().wait_all();
         QVERIFY(!QFile::exists(path));
-        QVERIFY(!_add_history_entry("https://later.example/", "Later"));
+        QVERIFY(!add_history_entry(history, "https://later.example/", "Later"));
         QVERIFY(!QFile::exists(path));
     }
 };

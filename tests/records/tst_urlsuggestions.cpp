@@ -1,9 +1,12 @@
 // What the URL bar offers for typed text, worked out from record lists:
 // which records match, in which order, how many, and how the index follows
 // a history that grows, shrinks or is replaced.
+#include "records/historyindex.h"
 #include "records/urlsuggestions.h"
 
 #include <QTest>
+
+#include <memory>
 
 using namespace quorvel;
 
@@ -66,7 +69,9 @@ private slots:
                                     record("https://recent.example/", "Café"),
                                     record("https://recent.example/", "Café")};
         UrlSuggestions suggestions;
-        suggestions.update_history(history, 1);
+        const auto index = std::make_shared<HistoryIndex>();
+        index->follow(history, 1);
+        suggestions.use_history(index);
         suggestions.update_bookmarks({record("https://book.example/", "Book"), ordered_json::array()});
         QCOMPARE(urls_of(suggestions.suggest(typed, with_history)), expected);
     }
@@ -78,7 +83,9 @@ private slots:
             history.push_back(record(("https://site" + std::to_string(i) + ".example/").c_str(), "Site"));
         RecordList bookmarks(history.begin(), history.begin() + 3);
         UrlSuggestions suggestions;
-        suggestions.update_history(history, 1);
+        const auto index = std::make_shared<HistoryIndex>();
+        index->follow(history, 1);
+        suggestions.use_history(index);
         suggestions.update_bookmarks(bookmarks);
         const QList<UrlSuggestion> found = suggestions.suggest("site", true);
         QCOMPARE(found.size(), UrlSuggestions::MAX_SUGGESTIONS);
@@ -93,17 +100,23 @@ private slots:
     {
         RecordList history = {record("https://a.example/", "Alpha")};
         UrlSuggestions suggestions;
-        suggestions.update_history(history, 1);
+        // One index throughout, brought up to the list before each search.
+        const auto index = std::make_shared<HistoryIndex>();
+        const auto follow = [&](quint64 reloads) {
+            index->follow(history, reloads);
+            suggestions.use_history(index);
+        };
+        follow(1);
         QCOMPARE(urls_of(suggestions.suggest("alpha", true)), QStringList{"https://a.example/"});
 
         history.push_back(record("https://a.example/", "Renamed"));
         history.push_back(record("https://b.example/", "Alpha beta"));
-        suggestions.update_history(history, 1);
+        follow(1);
         QCOMPARE(urls_of(suggestions.suggest("alpha", true)), QStringList{"https://b.example/"});
         QCOMPARE(urls_of(suggestions.suggest("renamed", true)), QStringList{"https://a.example/"});
 
         history.erase(history.begin() + 2);
-        suggestions.update_history(history, 2);
+        follow(2);
         QCOMPARE(urls_of(suggestions.suggest("beta", true)), QStringList{});
         QCOMPARE(urls_of(suggestions.suggest("example", true)), QStringList{"https://a.example/"});
     }

@@ -3,12 +3,16 @@
 // pipe, an endless device, a runaway file. Each must read as damaged, be
 // set aside and reported, quickly, and the program must go on saving.
 #include "core/datalocations.h"
-#include "core/jsondepthlimit.h"
-#include "core/userfiles.h"
 #include "core/fileproblems.h"
+#include "core/jsondepthlimit.h"
+#include "core/recordfiles.h"
 #include "core/recordlist.h"
+#include "core/userfiles.h"
+#include "profile/profilecontext.h"
+#include "records/recordstore.h"
 #include "settings/settingsfile.h"
 
+#include "recordfiletext.h"
 #include "tempdatadir.h"
 
 #include <QElapsedTimer>
@@ -32,12 +36,12 @@ constexpr qint64 READ_TIME_BOUND_MS = 5000;
 
 enum class Kind { Settings, History, Bookmarks };
 
-QString path_of(Kind kind)
+QString path_of(const ProfileContext &context, Kind kind)
 {
     switch (kind) {
-    case Kind::Settings: return data_locations().SETTINGS_PATH;
-    case Kind::History: return data_locations().HISTORY_PATH;
-    case Kind::Bookmarks: return data_locations().BOOKMARKS_PATH;
+    case Kind::Settings: return context.locations().SETTINGS_PATH;
+    case Kind::History: return context.locations().HISTORY_PATH;
+    case Kind::Bookmarks: return context.locations().BOOKMARKS_PATH;
     }
     return {};
 }
@@ -78,19 +82,20 @@ bool make_hostile(const QString &path, const QString &what, qint64 limit)
 }
 
 // Whether the file was read as damaged: set aside, reported, nothing lost.
-void check_read_as_damaged(Kind kind, const QByteArray &original)
+void check_read_as_damaged(ProfileContext &context, Kind kind, const QByteArray &original)
 {
-    const QString path = path_of(kind);
-    QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+    const QString path = path_of(context, kind);
+    QSignalSpy told(&context.file_problems(), &FileProblems::problem);
     QElapsedTimer timer;
     timer.start();
     if (kind == Kind::Settings) {
-        const SettingsRead read = load_settings();
+        const SettingsRead read = load_settings(path);
         QVERIFY(timer.elapsed() < READ_TIME_BOUND_MS);
         QVERIFY(!read.record);
         QCOMPARE(read.set_aside_path, path + QStringLiteral(".bad"));
     } else {
-        const RecordList records = kind == Kind::History ? _load_history() : _load_bookmarks();
+        const RecordList records =
+            kind == Kind::History ? context.history().records() : _load_bookmarks(context.bookmarks());
         QVERIFY(timer.elapsed() < READ_TIME_BOUND_MS);
         QVERIFY(records.empty());
         QCOMPARE(told.size(), 1);
@@ -107,20 +112,21 @@ void check_read_as_damaged(Kind kind, const QByteArray &original)
 }
 
 // The program goes on: the next save makes a new, readable file.
-void check_saving_goes_on(Kind kind)
+void check_saving_goes_on(ProfileContext &context, Kind kind)
 {
     if (kind == Kind::Settings) {
         Settings record = Settings::object();
         record["search_engine"] = "DuckDuckGo";
         record["experience"] = "default";
-        QVERIFY(save_settings(record));
-        QVERIFY(load_settings().record);
+        QVERIFY(save_settings(context.locations().SETTINGS_PATH, record));
+        QVERIFY(load_settings(context.locations().SETTINGS_PATH).record);
     } else if (kind == Kind::History) {
-        QVERIFY(_add_history_entry(QStringLiteral("https://b.example/"), QStringLiteral("B")));
-        QCOMPARE(_load_history().size(), std::size_t(1));
+        QVERIFY(recordtest::add_history_entry(context.history(), QStringLiteral("https://b.example/"),
+                                              QStringLiteral("B")));
+        QCOMPARE(context.history().records().size(), std::size_t(1));
     } else {
-        QVERIFY(_add_bookmark(QStringLiteral("https://b.example/"), QStringLiteral("B")));
-        QCOMPARE(_load_bookmarks().size(), std::size_t(1));
+        QVERIFY(_add_bookmark(context.bookmarks(), QStringLiteral("https://b.example/"), QStringLiteral("B")));
+        QCOMPARE(_load_bookmarks(context.bookmarks()).size(), std::size_t(1));
     }
 }
 
@@ -164,10 +170,11 @@ private slots:
     {
         QFETCH(Kind, kind);
         QFETCH(int, depth);
+        ProfileContext &context = _data->context();
         const QByteArray bytes = nested_file(kind, depth);
-        write_bytes(path_of(kind), bytes);
-        check_read_as_damaged(kind, bytes);
-        check_saving_goes_on(kind);
+        write_bytes(path_of(context, kind), bytes);
+        check_read_as_damaged(context, kind, bytes);
+        check_saving_goes_on(context, kind);
     }
 
     // At the limit (the value's own arrays plus the record's object and the
@@ -180,20 +187,23 @@ private slots:
     void nestingAtTheLimitIsKept()
     {
         QFETCH(Kind, kind);
+        ProfileContext &context = _data->context();
+        const QString path = path_of(context, kind);
         const int outer = kind == Kind::Settings ? 1 : 2;
-        write_bytes(path_of(kind), nested_file(kind, int(MAX_JSON_DEPTH) - outer));
+        write_bytes(path, nested_file(kind, int(MAX_JSON_DEPTH) - outer));
         if (kind == Kind::Settings) {
-            const SettingsRead read = load_settings();
+            const SettingsRead read = load_settings(path);
             QVERIFY(read.record);
-            QVERIFY(save_settings(*read.record));
-            QVERIFY(load_settings().record);
+            QVERIFY(save_settings(path, *read.record));
+            QVERIFY(load_settings(path).record);
         } else {
-            const RecordList records = load_record_file(path_of(kind));
+            RecordFiles &files = context.record_files();
+            const RecordList records = files.load(path);
             QCOMPARE(records.size(), std::size_t(1));
-            QVERIFY(save_record_file(path_of(kind), records));
-            QVERIFY(load_record_file(path_of(kind)) == records);
+            QVERIFY(files.save(path, records));
+            QVERIFY(files.load(path) == records);
         }
-        QVERIFY(!QFileInfo::exists(path_of(kind) + QStringLiteral(".bad")));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bad")));
     }
 
     // What no save of the program ever leaves in a file's place: it must be
@@ -213,11 +223,12 @@ private slots:
     {
         QFETCH(Kind, kind);
         QFETCH(QString, what);
+        ProfileContext &context = _data->context();
         const qint64 limit = kind == Kind::Settings ? MAX_SETTINGS_FILE_BYTES : MAX_RECORD_FILE_BYTES;
-        if (!make_hostile(path_of(kind), what, limit))
+        if (!make_hostile(path_of(context, kind), what, limit))
             QSKIP("this system cannot make that kind of file here");
-        check_read_as_damaged(kind, QByteArray());
-        check_saving_goes_on(kind);
+        check_read_as_damaged(context, kind, QByteArray());
+        check_saving_goes_on(context, kind);
     }
 
     // A save never replaces what is no file of ours: a pipe or a device

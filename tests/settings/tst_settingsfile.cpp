@@ -59,7 +59,8 @@ private slots:
         QFETCH(QString, custom_url);
         QFETCH(QByteArray, escaped);
         TempDataDir data;
-        QVERIFY(save_settings(full_record(custom_url.toStdString())));
+        const QString path = data.locations().SETTINGS_PATH;
+        QVERIFY(save_settings(path, full_record(custom_url.toStdString())));
         const QByteArray expected = "{\n"
                                     "  \"search_engine\": \"__custom__\",\n"
                                     "  \"experience\": \"default\",\n"
@@ -70,9 +71,9 @@ private slots:
                                     "  \"save_cookies\": false,\n"
                                     "  \"custom_url\": \""
                                   + escaped + "\"\n}";
-        QCOMPARE(read_all(data_locations().SETTINGS_PATH), expected);
+        QCOMPARE(read_all(path), expected);
         // And it reads back unchanged.
-        const SettingsRead read = load_settings();
+        const SettingsRead read = load_settings(path);
         QVERIFY(read.record);
         QCOMPARE(settings_text(*read.record, "custom_url"), custom_url);
     }
@@ -89,10 +90,11 @@ private slots:
     void missingFileIsAbsent()
     {
         TempDataDir data;
-        const SettingsRead read = load_settings();
+        const QString path = data.locations().SETTINGS_PATH;
+        const SettingsRead read = load_settings(path);
         QVERIFY(!read.record);
         QVERIFY(read.set_aside_path.isEmpty());
-        QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+        QVERIFY(!QFile::exists(path));
     }
 
     void unreadableFileIsKeptAside_data()
@@ -107,18 +109,19 @@ private slots:
     {
         QFETCH(QByteArray, content);
         TempDataDir data;
-        write_all(data_locations().SETTINGS_PATH, content);
-        const SettingsRead read = load_settings();
+        const QString path = data.locations().SETTINGS_PATH;
+        write_all(path, content);
+        const SettingsRead read = load_settings(path);
         QVERIFY(!read.record);
-        QCOMPARE(read.set_aside_path, data_locations().SETTINGS_PATH + QStringLiteral(".bad"));
-        QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+        QCOMPARE(read.set_aside_path, path + QStringLiteral(".bad"));
+        QVERIFY(!QFile::exists(path));
         QCOMPARE(read_all(read.set_aside_path), content);
 
         // A later damaged file leaves the first copy alone.
-        write_all(data_locations().SETTINGS_PATH, "later");
-        const SettingsRead again = load_settings();
+        write_all(path, "later");
+        const SettingsRead again = load_settings(path);
         QVERIFY(!again.record);
-        QCOMPARE(again.set_aside_path, data_locations().SETTINGS_PATH + QStringLiteral(".bad.1"));
+        QCOMPARE(again.set_aside_path, path + QStringLiteral(".bad.1"));
         QCOMPARE(read_all(again.set_aside_path), QByteArray("later"));
         QCOMPARE(read_all(read.set_aside_path), content);
     }

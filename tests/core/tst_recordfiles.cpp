@@ -1,20 +1,21 @@
-// The history and bookmark files as the user's disk sees them: exact bytes,
-// missing and damaged files, and saves that fail or are cut short.
-#include "core/datalocations.h"
-#include "core/userfiles.h"
+// The JSON list files as the user's disk sees them: exact bytes, damaged
+// files, saves that fail or are cut short, and saves stopped for a reset.
 #include "core/fileproblems.h"
+#include "core/recordfiles.h"
 #include "core/recordlist.h"
+#include "core/userfiles.h"
 
-#include "tempdatadir.h"
 #include "testpaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -81,22 +82,41 @@ class TestRecordFiles : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDataDir> _data;
+    // A data folder of its own, and the files' reader and saver as one
+    // profile has them.
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<FileProblems> _problems;
+    std::unique_ptr<RecordFiles> _files;
+    QString _history;
+    QString _bookmarks;
+
+    // What a window does to add a record: read the file, append, save it
+    // whole. False when the save was refused or failed.
+    bool add_record(const QString &path, const char *url, const char *title)
+    {
+        RecordList records = _files->load(path);
+        ordered_json record = ordered_json::object();
+        record["url"] = url;
+        record["title"] = title;
+        records.push_back(std::move(record));
+        return _files->save(path, records);
+    }
 
 private slots:
     void init()
     {
-        _data = std::make_unique<TempDataDir>();
-        QVERIFY(_data->isValid());
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        _problems = std::make_unique<FileProblems>();
+        _files = std::make_unique<RecordFiles>(*_problems);
+        _history = _dir->filePath(QStringLiteral("history.json"));
+        _bookmarks = _dir->filePath(QStringLiteral("bookmarks.json"));
     }
-    void cleanup() { _data.reset(); }
-
-    void missingFilesReadAsEmptyAndStayMissing()
+    void cleanup()
     {
-        QVERIFY(_load_history().empty());
-        QVERIFY(_load_bookmarks().empty());
-        QVERIFY(!QFileInfo::exists(data_locations().HISTORY_PATH));
-        QVERIFY(!QFileInfo::exists(data_locations().BOOKMARKS_PATH));
+        _files.reset();
+        _problems.reset();
+        _dir.reset();
     }
 
     void savedBytes_data()
@@ -160,112 +180,23 @@ private slots:
         QFETCH(QByteArray, records);
         QFETCH(QByteArray, expected);
         const RecordList list = records_from(records.constData());
-        _save_history(list);
-        _save_bookmarks(list);
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), with_platform_line_end(expected));
-        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), with_platform_line_end(expected));
+        _files->save(_history, list);
+        _files->save(_bookmarks, list);
+        QCOMPARE(read_bytes(_history), with_platform_line_end(expected));
+        QCOMPARE(read_bytes(_bookmarks), with_platform_line_end(expected));
         // And what was written reads back as the same records.
-        QCOMPARE(_load_history(), list);
+        QCOMPARE(_files->load(_history), list);
     }
 
     void compactFileIsRewrittenInOurLayoutKeepingOrder()
     {
         const QString fixture = QStringLiteral(QUORVEL_TEST_DATA_DIR "/records/");
-        QVERIFY(QFile::copy(fixture + "compact_history.json", data_locations().HISTORY_PATH));
-        const RecordList loaded = _load_history();
+        QVERIFY(QFile::copy(fixture + "compact_history.json", _history));
+        const RecordList loaded = _files->load(_history);
         QCOMPARE(loaded.size(), std::size_t(6));
-        _save_history(loaded);
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH),
+        _files->save(_history, loaded);
+        QCOMPARE(read_bytes(_history),
                  with_platform_line_end(read_bytes(fixture + "compact_history_resaved.json")));
-    }
-
-    void historyEntriesAreAppendedWithTheirTime()
-    {
-        write_bytes(data_locations().HISTORY_PATH, OLD_HISTORY);
-        _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("Ä \"1\""));
-        _add_history_entry(QStringLiteral("https://a.example/"), QString());
-
-        const RecordList entries = _load_history();
-        QCOMPARE(entries.size(), std::size_t(3));
-        QCOMPARE(entries[0], ordered_json::parse(OLD_HISTORY)[0]);
-        const QRegularExpression stamp(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?$"));
-        for (std::size_t i = 1; i < 3; ++i) {
-            std::vector<std::string> keys;
-            for (const auto &member : entries[i].items())
-                keys.push_back(member.key());
-            QCOMPARE(keys, (std::vector<std::string>{"url", "title", "time"}));
-            QCOMPARE(record_url(entries[i]), QStringLiteral("https://a.example/"));
-            const QString time = QString::fromStdString(entries[i]["time"].get<std::string>());
-            QVERIFY2(stamp.match(time).hasMatch(), qPrintable(time));
-        }
-        QCOMPARE(record_title(entries[1]), QStringLiteral("Ä \"1\""));
-        QCOMPARE(record_title(entries[2]), QString());
-    }
-
-    void timeStamps_data()
-    {
-        QTest::addColumn<QByteArray>("tz");
-        QTest::addColumn<qint64>("seconds");
-        QTest::addColumn<int>("micros");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("epoch, no fraction") << QByteArray("UTC0") << qint64(0) << 0
-                                            << "1970-01-01T00:00:00";
-        QTest::newRow("one microsecond") << QByteArray("UTC0") << qint64(0) << 1
-                                         << "1970-01-01T00:00:00.000001";
-        QTest::newRow("full fraction") << QByteArray("UTC0") << qint64(1700000000) << 123456
-                                       << "2023-11-14T22:13:20.123456";
-        // POSIX: "XYZ-2" is two hours east of UTC; local time, no offset shown.
-        QTest::newRow("local zone east") << QByteArray("XYZ-2") << qint64(1700000000) << 500000
-                                         << "2023-11-15T00:13:20.500000";
-        QTest::newRow("local zone west, day before") << QByteArray("XYZ+5") << qint64(0) << 0
-                                                     << "1969-12-31T19:00:00";
-    }
-    void timeStamps()
-    {
-        QFETCH(QByteArray, tz);
-        QFETCH(qint64, seconds);
-        QFETCH(int, micros);
-        QFETCH(QString, expected);
-        const QByteArray old_tz = qgetenv("TZ");
-        const bool had_tz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", tz);
-        tzset();
-        const QString text = format_record_time(seconds, micros);
-        if (had_tz)
-            qputenv("TZ", old_tz);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QCOMPARE(text, expected);
-    }
-
-    void bookmarkForPresentAddressLeavesFileUntouched()
-    {
-        _add_bookmark(QStringLiteral("https://a.example/x"), QStringLiteral("X"));
-        const QByteArray before = read_bytes(data_locations().BOOKMARKS_PATH);
-        // Push the modification time into the past so any rewrite shows.
-        const QDateTime old_time = QDateTime::currentDateTime().addDays(-3);
-        {
-            QFile file(data_locations().BOOKMARKS_PATH);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(old_time, QFileDevice::FileModificationTime));
-        }
-        const QDateTime stamped = QFileInfo(data_locations().BOOKMARKS_PATH).lastModified();
-
-        _add_bookmark(QStringLiteral("https://a.example/x"), QStringLiteral("Other title"));
-        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), before);
-        QCOMPARE(QFileInfo(data_locations().BOOKMARKS_PATH).lastModified(), stamped);
-
-        // A trailing "/" or another case is another address.
-        _add_bookmark(QStringLiteral("https://a.example/x/"), QStringLiteral("X2"));
-        _add_bookmark(QStringLiteral("https://a.example/X"), QString());
-        const RecordList bookmarks = _load_bookmarks();
-        QCOMPARE(bookmarks.size(), std::size_t(3));
-        const RecordList expected = records_from("[{\"url\": \"https://a.example/x\", \"title\": \"X\"},"
-                                                 "{\"url\": \"https://a.example/x/\", \"title\": \"X2\"},"
-                                                 "{\"url\": \"https://a.example/X\", \"title\": \"\"}]");
-        QCOMPARE(bookmarks, expected);
     }
 
     // Numbers in hand-added members and records are written back with the
@@ -290,11 +221,11 @@ private slots:
     void handMadeNumbersAreWrittenBackAsRead()
     {
         QFETCH(QByteArray, number);
-        write_bytes(data_locations().BOOKMARKS_PATH,
+        write_bytes(_bookmarks,
                     "[" + number + ", {\"url\": \"https://a.example/\", \"n\": " + number
                         + ", \"in\": [" + number + ", {\"m\": " + number + "}]}]");
-        QVERIFY(_add_bookmark(QStringLiteral("https://b.example/"), QStringLiteral("B")));
-        QVERIFY(_add_bookmark(QStringLiteral("https://c.example/"), QStringLiteral("C")));
+        QVERIFY(add_record(_bookmarks, "https://b.example/", "B"));
+        QVERIFY(add_record(_bookmarks, "https://c.example/", "C"));
 
         const QByteArray expected = "[\n"
                                     "  " + number + ",\n"
@@ -317,8 +248,8 @@ private slots:
                                     "    \"title\": \"C\"\n"
                                     "  }\n"
                                     "]";
-        QCOMPARE(read_bytes(data_locations().BOOKMARKS_PATH), with_platform_line_end(expected));
-        const RecordList bookmarks = _load_bookmarks();
+        QCOMPARE(read_bytes(_bookmarks), with_platform_line_end(expected));
+        const RecordList bookmarks = _files->load(_bookmarks);
         QCOMPARE(bookmarks.size(), std::size_t(4));
         QVERIFY(record_has_url(bookmarks[1], QStringLiteral("https://a.example/")));
     }
@@ -335,16 +266,16 @@ private slots:
     void unreadableFileIsKeptAside()
     {
         QFETCH(QByteArray, content);
-        for (const QString &path : {data_locations().HISTORY_PATH, data_locations().BOOKMARKS_PATH})
+        for (const QString &path : {_history, _bookmarks})
             write_bytes(path, content);
-        QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+        QSignalSpy told(_problems.get(), &FileProblems::problem);
 
-        _add_history_entry(QStringLiteral("https://new.example/"), QStringLiteral("New"));
-        _add_bookmark(QStringLiteral("https://new.example/"), QStringLiteral("New"));
+        add_record(_history, "https://new.example/", "New");
+        add_record(_bookmarks, "https://new.example/", "New");
 
-        for (const QString &path : {data_locations().HISTORY_PATH, data_locations().BOOKMARKS_PATH}) {
+        for (const QString &path : {_history, _bookmarks}) {
             QCOMPARE(read_bytes(path + ".bad"), content);
-            const RecordList records = load_record_file(path);
+            const RecordList records = _files->load(path);
             QCOMPARE(records.size(), std::size_t(1));
             QCOMPARE(record_url(records[0]), QStringLiteral("https://new.example/"));
         }
@@ -365,24 +296,20 @@ private slots:
     void laterDamagedFilesKeepEarlierCopies()
     {
         QFETCH(QString, file);
-        const QString path = data_locations().DATA_DIR + QLatin1Char('/') + file;
-        const bool history = path == data_locations().HISTORY_PATH;
-        QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+        const QString path = _dir->path() + QLatin1Char('/') + file;
+        QSignalSpy told(_problems.get(), &FileProblems::problem);
 
         const QList<QByteArray> damaged = {"{first", "[{\"url\": \"https://second.example/\"", "third"};
         for (const QByteArray &content : damaged) {
             write_bytes(path, content);
-            if (history)
-                _add_history_entry(QStringLiteral("https://new.example/"), QStringLiteral("New"));
-            else
-                _add_bookmark(QStringLiteral("https://new.example/"), QStringLiteral("New"));
+            add_record(path, "https://new.example/", "New");
         }
 
         const QStringList aside = {path + ".bad", path + ".bad.1", path + ".bad.2"};
         for (int i = 0; i < aside.size(); ++i)
             QCOMPARE(read_bytes(aside[i]), damaged[i]);
         QVERIFY(!QFile::exists(path + ".bad.3"));
-        QCOMPARE(load_record_file(path).size(), std::size_t(1));
+        QCOMPARE(_files->load(path).size(), std::size_t(1));
         // Each notice names the copy it made, not the first one.
         QCOMPARE(told.size(), 3);
         for (int i = 0; i < aside.size(); ++i) {
@@ -395,28 +322,28 @@ private slots:
     void unreadableFileThatCannotBeMovedIsNeverOverwritten()
     {
         const QByteArray damaged("[{\"url\": \"https://keep.example/\"");
-        write_bytes(data_locations().HISTORY_PATH, damaged);
+        write_bytes(_history, damaged);
         // Every name a copy could take is in the way: a folder with content
         // at the first, earlier copies at the others.
-        QVERIFY(QDir().mkpath(data_locations().HISTORY_PATH + ".bad/inside"));
+        QVERIFY(QDir().mkpath(_history + ".bad/inside"));
         for (int copy = 1; copy < MAX_SET_ASIDE_COPIES; ++copy)
-            write_bytes(data_locations().HISTORY_PATH + ".bad." + QString::number(copy), "older");
-        QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+            write_bytes(_history + ".bad." + QString::number(copy), "older");
+        QSignalSpy told(_problems.get(), &FileProblems::problem);
 
-        _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("A"));
-        _add_history_entry(QStringLiteral("https://b.example/"), QStringLiteral("B"));
-        _save_history({});
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), damaged);
+        add_record(_history, "https://a.example/", "A");
+        add_record(_history, "https://b.example/", "B");
+        _files->save(_history, {});
+        QCOMPARE(read_bytes(_history), damaged);
         QCOMPARE(told.size(), 1);
-        QVERIFY(QFileInfo(data_locations().HISTORY_PATH + ".bad/inside").isDir());
+        QVERIFY(QFileInfo(_history + ".bad/inside").isDir());
 
         // Once a name is free, the damaged file is kept there and work goes on.
-        const QString freed = data_locations().HISTORY_PATH + ".bad.42";
+        const QString freed = _history + ".bad.42";
         QVERIFY(QFile::remove(freed));
-        _add_history_entry(QStringLiteral("https://c.example/"), QStringLiteral("C"));
+        add_record(_history, "https://c.example/", "C");
         QCOMPARE(read_bytes(freed), damaged);
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH + ".bad.41"), QByteArray("older"));
-        QCOMPARE(_load_history().size(), std::size_t(1));
+        QCOMPARE(read_bytes(_history + ".bad.41"), QByteArray("older"));
+        QCOMPARE(_files->load(_history).size(), std::size_t(1));
         QCOMPARE(told.size(), 2);
         QVERIFY(told[1][0].toString().contains(QDir::toNativeSeparators(freed)));
     }
@@ -426,12 +353,12 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QSKIP("needs symbolic links");
 #else
-        write_bytes(data_locations().HISTORY_PATH, "{broken");
-        const QString link = data_locations().HISTORY_PATH + ".bad";
-        QVERIFY(QFile::link(data_locations().DATA_DIR + "/nowhere", link));
-        _add_history_entry(QStringLiteral("https://a.example/"), QStringLiteral("A"));
+        write_bytes(_history, "{broken");
+        const QString link = _history + ".bad";
+        QVERIFY(QFile::link(_dir->path() + "/nowhere", link));
+        add_record(_history, "https://a.example/", "A");
         QVERIFY(QFileInfo(link).isSymLink());
-        QVERIFY(!QFile::exists(data_locations().DATA_DIR + "/nowhere"));
+        QVERIFY(!QFile::exists(_dir->path() + "/nowhere"));
         QCOMPARE(read_bytes(link + ".1"), QByteArray("{broken"));
 #endif
     }
@@ -441,7 +368,7 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QSKIP("needs fork and a file size limit");
 #else
-        write_bytes(data_locations().HISTORY_PATH, OLD_HISTORY);
+        write_bytes(_history, OLD_HISTORY);
         const RecordList big = big_history(3000);
         const pid_t child = fork();
         QVERIFY(child >= 0);
@@ -453,15 +380,15 @@ private slots:
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 4096;
             setrlimit(RLIMIT_FSIZE, &limit);
-            _save_history(big);
+            _files->save(_history, big);
             _exit(0);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ,
                  "the save was not cut short");
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), QByteArray(OLD_HISTORY));
-        QCOMPARE(_load_history().size(), std::size_t(1));
+        QCOMPARE(read_bytes(_history), QByteArray(OLD_HISTORY));
+        QCOMPARE(_files->load(_history).size(), std::size_t(1));
 #endif
     }
 
@@ -470,24 +397,75 @@ private slots:
 #if !defined(Q_OS_UNIX)
         QSKIP("needs a file size limit");
 #else
-        write_bytes(data_locations().HISTORY_PATH, OLD_HISTORY);
-        QSignalSpy told(RecordFileEvents::instance(), &RecordFileEvents::problem);
+        write_bytes(_history, OLD_HISTORY);
+        QSignalSpy told(_problems.get(), &FileProblems::problem);
         rlimit old_limit{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
         const auto old_handler = signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG
         rlimit limit = old_limit;
         limit.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        _save_history(big_history(3000));
+        _files->save(_history, big_history(3000));
         setrlimit(RLIMIT_FSIZE, &old_limit);
         signal(SIGXFSZ, old_handler);
 
-        QCOMPARE(read_bytes(data_locations().HISTORY_PATH), QByteArray(OLD_HISTORY));
+        QCOMPARE(read_bytes(_history), QByteArray(OLD_HISTORY));
         QCOMPARE(told.size(), 1);
         QVERIFY(told[0][0].toString().contains("history.json"));
         // No temporary file is left behind.
-        QCOMPARE(QDir(data_locations().DATA_DIR).entryList(QDir::Files), QStringList{"history.json"});
+        QCOMPARE(QDir(_dir->path()).entryList(QDir::Files), QStringList{"history.json"});
 #endif
+    }
+
+    // A profile reset deletes the files once saving them is stopped: a save
+    // already under way must have ended by then, or it would bring a file
+    // back after the deletion; and nothing saves them afterwards.
+    void stopSavingWaitsForTheSaveUnderWay()
+    {
+        write_bytes(_history, OLD_HISTORY);
+        QSignalSpy told(_problems.get(), &FileProblems::problem);
+        // A save's temporary file: the only other file of the folder.
+        const auto temporary_files = [this] {
+            QStringList files = QDir(_dir->path()).entryList(QDir::Files | QDir::Hidden);
+            files.removeAll(QStringLiteral("history.json"));
+            return files;
+        };
+
+        // The save is seen under way by its temporary file. One that ends
+        // before it was seen is made again, longer.
+        RecordList saving_records;
+        std::future<bool> saving;
+        bool seen = false;
+        for (int count = 20000; !seen && count <= 8 * 20000; count *= 2) {
+            saving_records = big_history(count);
+            saving = std::async(std::launch::async,
+                                [this, &saving_records] { return _files->save(_history, saving_records); });
+            while (!seen && saving.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                seen = !temporary_files().isEmpty();
+            if (!seen)
+                QVERIFY(saving.get());
+        }
+        QVERIFY2(seen, "no save was ever seen under way");
+
+        _files->stop_saving({_history, _bookmarks});
+        // Back from it: the save has ended, and left the whole new file.
+        QCOMPARE(temporary_files(), QStringList());
+        const QByteArray saved = serialize_records(saving_records, platform_line_end());
+        QVERIFY(read_bytes(_history) == saved);
+        QVERIFY(saving.get());
+
+        // Later saves to those files are refused, without a word to the user.
+        const RecordList old_records = records_from(OLD_HISTORY);
+        QVERIFY(!_files->save(_history, old_records));
+        QVERIFY(!_files->save(_bookmarks, old_records));
+        QVERIFY(!add_record(_history, "https://late.example/", "Late"));
+        QVERIFY(read_bytes(_history) == saved);
+        QVERIFY(!QFileInfo::exists(_bookmarks));
+        QCOMPARE(told.size(), 0);
+        // Other files of the folder are saved as before.
+        const QString other = _dir->filePath(QStringLiteral("adblock_allowlist.json"));
+        QVERIFY(_files->save(other, old_records));
+        QCOMPARE(_files->load(other), old_records);
     }
 };
 
