@@ -18,14 +18,6 @@ QString folded_text(const QString &title, const QString &url)
 
 } // namespace
 
-void UrlSuggestions::update_history(const RecordList &history, quint64 history_reloads)
-{
-    if (!_own_history)
-        _own_history = std::make_shared<HistoryIndex>();
-    _own_history->follow(history, history_reloads);
-    _history = _own_history;
-}
-
 void UrlSuggestions::use_history(std::shared_ptr<const HistoryIndex> history)
 {
     _history = std::move(history);

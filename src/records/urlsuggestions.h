@@ -4,8 +4,7 @@
 // visited. Pure logic on record lists; the window only shows the result.
 //
 // The history side is an index of one entry per address (HistoryIndex):
-// the history store's own, kept up to date with every visit, or one brought
-// up to date from a record list before each search.
+// the history store's own, kept up to date with every visit.
 #pragma once
 
 #include "records/historyindex.h"
@@ -35,11 +34,7 @@ class UrlSuggestions final
 public:
     static constexpr int MAX_SUGGESTIONS = 8;
 
-    // The records to search, read again only as far as they changed:
-    // `history_reloads` counts the times the history list was replaced or
-    // shortened rather than appended to (RecordStore::reloads()).
-    void update_history(const RecordList &history, quint64 history_reloads);
-    // Searches `history` (RecordStore::index()) instead.
+    // The history to search: the store's index (RecordStore::index()).
     void use_history(std::shared_ptr<const HistoryIndex> history);
     void update_bookmarks(const RecordList &bookmarks);
 
@@ -57,7 +52,6 @@ private:
 
     QList<Bookmark> _bookmarks;
     std::shared_ptr<const HistoryIndex> _history;
-    std::shared_ptr<HistoryIndex> _own_history; // for update_history()
 };
 
 } // namespace quorvel
