@@ -69,6 +69,8 @@ void quiet_engine_context_dump();
 // Before the application object exists: the Windows identity, the web
 // engine's flags (with the user's and `engine_switches` of the command
 // line), the engine's diagnostics and the shared GL contexts it needs.
+// All of it is the process's own state (its environment, the toolkit's
+// logging rules and attributes), which only start-up sets.
 void prepare_process(const QStringList &engine_switches = {});
 // The application's name and icon (from the bundle of `locations`).
 void name_application(const DataLocations &locations);
