@@ -7,7 +7,6 @@
 #include "search/pagescripts.h"
 #include "search/searchlogo.h"
 #include "tempdatadir.h"
-#include "testpaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
