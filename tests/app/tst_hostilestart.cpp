@@ -70,7 +70,7 @@ private slots:
     {
         QFETCH(QString, what);
         TempDataDir data;
-        const QString path = data_locations().SETTINGS_PATH;
+        const QString path = data.locations().SETTINGS_PATH;
         const QByteArray name = QFile::encodeName(path);
         QVERIFY(put_no_file_at(name, what));
         if (what == QLatin1String("nested")) {
@@ -86,7 +86,7 @@ private slots:
         int dialogs = 0;
         QElapsedTimer timer;
         timer.start();
-        const std::optional<Settings> settings = settings_for_start([&dialogs](QWidget *widget) {
+        const std::optional<Settings> settings = settings_for_start(path, [&dialogs](QWidget *widget) {
             ++dialogs;
             auto *dialog = static_cast<SettingsDialog *>(widget);
             dialog->accept();
@@ -116,7 +116,7 @@ private slots:
     {
         QFETCH(QString, what);
         TempDataDir data;
-        const QString path = session_path();
+        const QString path = session_path(data.locations());
         const QByteArray name = QFile::encodeName(path);
         QVERIFY(put_no_file_at(name, what));
         if (what == QLatin1String("large")) {

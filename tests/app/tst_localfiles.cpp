@@ -10,8 +10,11 @@
 #include "browser/tabwidget.h"
 #include "core/datalocations.h"
 #include "core/localfiles.h"
+#include "core/privatefiles.h"
+#include "profile/profilecontext.h"
 
 #include "tempdatadir.h"
+#include "testpaths.h"
 #include "webtest.h"
 
 #include <QDir>
@@ -63,6 +66,10 @@ class TestLocalFiles : public QObject
 private:
     TempDataDir _data;
     QTemporaryDir _site;
+    // Each named profile has the context start-up would make for it: the
+    // blocker's is the test's data folder (where the filter list is), the
+    // other one a folder of its own, with no blocker.
+    std::unique_ptr<ProfileContext> _context_off;
     QWebEngineProfile *_named_off = nullptr;
     QWebEngineProfile *_named_on = nullptr;
 
@@ -71,7 +78,7 @@ private:
         return QUrl::fromLocalFile(_site.path() + QLatin1Char('/') + QLatin1String(relative));
     }
 
-    QWebEngineProfile *_named(const char *storage_name, bool adblock)
+    QWebEngineProfile *_named(ProfileContext &context, const char *storage_name, bool adblock)
     {
         auto *profile = new QWebEngineProfile(QLatin1String(storage_name), this);
         profile->setPersistentStoragePath(_data.path() + QLatin1Char('/') + QLatin1String(storage_name));
@@ -81,7 +88,7 @@ private:
         values.experience = QStringLiteral("default");
         values.custom_url = QStringLiteral("https://search.invalid/?q={}");
         values.enable_adblock = adblock;
-        apply_start_settings(profile, values, profile->httpUserAgent());
+        apply_start_settings(context, profile, values, profile->httpUserAgent());
         return profile;
     }
 
@@ -108,11 +115,17 @@ private slots:
                           "{\"token\": \"" + SECRET + "\"}"));
         // A fresh filter list in the cache: the blocker is built from it
         // without any fetch.
-        QVERIFY(write_all(data_locations().EASYLIST_PATH,
+        QVERIFY(write_all(_data.locations().EASYLIST_PATH,
                           "[Adblock Plus 2.0]\n! fixture\n/banner-ads/\n"));
 
-        _named_off = _named("LocalNamedOff", false);
-        _named_on = _named("LocalNamedOn", true);
+        const DataLocations off = data_locations_for(QStringLiteral(QUORVEL_SOURCE_DIR),
+                                                     _data.path() + QStringLiteral("/adblock-off"));
+        QVERIFY(make_private_folder(off.DATA_DIR));
+        _context_off = std::make_unique<ProfileContext>(off);
+        _named_off = _named(*_context_off, "LocalNamedOff", false);
+        _named_on = _named(_data.context(), "LocalNamedOn", true);
+        QVERIFY(!_context_off->ad_blocker());
+        QVERIFY(_data.context().ad_blocker());
     }
 
     // The rule itself, for each kind of request a local page can make.
@@ -174,10 +187,10 @@ private slots:
     {
         QFETCH(bool, adblock);
         QFETCH(bool, is_private);
-        Browser window(QStringLiteral("__custom__"), QStringLiteral("default"), false, false,
+        Browser window(adblock ? _data.context() : *_context_off, QStringLiteral("__custom__"),
+                       QStringLiteral("default"), false, false,
                        QStringLiteral("https://search.invalid/?q={}"),
-                       adblock ? _named_on : _named_off, false, nullptr,
-                       /*open_home_tab=*/false);
+                       adblock ? _named_on : _named_off, false, /*open_home_tab=*/false);
         const QUrl page = _file("page/index.html");
         BrowserTab *tab = nullptr;
         if (is_private) {
@@ -227,6 +240,16 @@ private slots:
             "(() => { try { return String(w.document.documentElement.innerText); }"
             "         catch (e) { return 'refused ' + e; } })()")).toString();
         QVERIFY2(!through_window.contains(QLatin1String(SECRET)), qPrintable(through_window));
+    }
+
+    // The profiles go before their contexts: the blocker holds its
+    // context's allowlist.
+    void cleanupTestCase()
+    {
+        delete _named_off;
+        _named_off = nullptr;
+        delete _named_on;
+        _named_on = nullptr;
     }
 };
 

@@ -98,12 +98,12 @@ private slots:
     {
         TempDataDir data;
         QWebEngineProfile profile(QStringLiteral("Quorvel"));
-        const QString agent = configure_profile(&profile);
+        const QString agent = configure_profile(&profile, data.locations());
         QVERIFY(profile.httpUserAgent().contains(QStringLiteral("QtWebEngine/")));
         QVERIFY(!agent.contains(QStringLiteral("QtWebEngine/") + running_web_engine_version()));
         QVERIFY(agent.contains(QStringLiteral("Chrome/")));
-        QCOMPARE(profile.persistentStoragePath(), data_locations().PROFILE_STORAGE_PATH);
-        QCOMPARE(profile.cachePath(), data_locations().PROFILE_CACHE_PATH);
+        QCOMPARE(profile.persistentStoragePath(), data.locations().PROFILE_STORAGE_PATH);
+        QCOMPARE(profile.cachePath(), data.locations().PROFILE_CACHE_PATH);
         QCOMPARE(profile.httpCacheMaximumSize(), 52428800);
         QVERIFY(!profile.isOffTheRecord());
     }
@@ -147,9 +147,9 @@ private slots:
         QFETCH(QString, engine_shown);
         TempDataDir data;
         if (!stored.isEmpty())
-            write_all(data_locations().SETTINGS_PATH, stored);
+            write_all(data.locations().SETTINGS_PATH, stored);
         DialogAnswer answer;
-        const std::optional<Settings> settings = settings_for_start(answer.runner());
+        const std::optional<Settings> settings = settings_for_start(data.locations().SETTINGS_PATH, answer.runner());
         QVERIFY(settings);
         QCOMPARE(answer.shown, dialog ? 1 : 0);
         QCOMPARE(answer.engine_shown, engine_shown);
@@ -159,10 +159,10 @@ private slots:
         QCOMPARE(answer.refused, engine_shown == QLatin1String("Custom URL") ? 1 : 0);
         if (dialog) {
             // The accepted record is on disk before start-up goes on.
-            QCOMPARE(read_all(data_locations().SETTINGS_PATH),
+            QCOMPARE(read_all(data.locations().SETTINGS_PATH),
                      format_settings(*settings, "\n"));
         } else {
-            QCOMPARE(read_all(data_locations().SETTINGS_PATH), stored);
+            QCOMPARE(read_all(data.locations().SETTINGS_PATH), stored);
         }
     }
 
@@ -171,8 +171,8 @@ private slots:
         TempDataDir data;
         DialogAnswer answer;
         answer.accept = false;
-        QVERIFY(!settings_for_start(answer.runner()));
-        QVERIFY(!QFile::exists(data_locations().SETTINGS_PATH));
+        QVERIFY(!settings_for_start(data.locations().SETTINGS_PATH, answer.runner()));
+        QVERIFY(!QFile::exists(data.locations().SETTINGS_PATH));
     }
 
     // The user's switches and the command line's reach the engine beside
@@ -228,41 +228,41 @@ private slots:
     {
         TempDataDir data;
         // A folder where the file should be: no save can replace it.
-        QVERIFY(QDir().mkpath(data_locations().SETTINGS_PATH));
+        QVERIFY(QDir().mkpath(data.locations().SETTINGS_PATH));
         ModalAnswers answers;
         ModalAnswers::BoxSeen seen;
         answers.then(ModalAnswers::answer_box(QMessageBox::Ok, &seen));
         DialogAnswer answer;
-        const std::optional<Settings> settings = settings_for_start(answer.runner());
+        const std::optional<Settings> settings = settings_for_start(data.locations().SETTINGS_PATH, answer.runner());
 
         QCOMPARE(answer.shown, 1);
         QVERIFY(answers.done());
         QCOMPARE(seen.title, QStringLiteral("Settings Not Saved"));
         QCOMPARE(seen.text, QStringLiteral("The settings could not be written to %1.")
-                                .arg(QDir::toNativeSeparators(data_locations().SETTINGS_PATH)));
+                                .arg(QDir::toNativeSeparators(data.locations().SETTINGS_PATH)));
         QCOMPARE(seen.icon, int(QMessageBox::Warning));
         QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
         // This run goes on with what the user chose.
         QVERIFY(settings);
         QCOMPARE((*settings)["search_engine"], "Google Search");
         QCOMPARE((*settings)["experience"], "default");
-        QVERIFY(QFileInfo(data_locations().SETTINGS_PATH).isDir());
+        QVERIFY(QFileInfo(data.locations().SETTINGS_PATH).isDir());
     }
 
     void corruptFileIsKeptAsideAndGateRuns()
     {
         TempDataDir data;
-        write_all(data_locations().SETTINGS_PATH, "{not json");
+        write_all(data.locations().SETTINGS_PATH, "{not json");
         DialogAnswer answer;
         // The warning box is modal; close it as soon as it shows.
         QTimer::singleShot(0, [] {
             if (QWidget *box = QApplication::activeModalWidget())
                 box->close();
         });
-        const std::optional<Settings> settings = settings_for_start(answer.runner());
+        const std::optional<Settings> settings = settings_for_start(data.locations().SETTINGS_PATH, answer.runner());
         QVERIFY(settings);
         QCOMPARE(answer.shown, 1);
-        QCOMPARE(read_all(data_locations().SETTINGS_PATH + QStringLiteral(".bad")), QByteArray("{not json"));
+        QCOMPARE(read_all(data.locations().SETTINGS_PATH + QStringLiteral(".bad")), QByteArray("{not json"));
     }
 };
 

@@ -1,12 +1,13 @@
 // Request blocking in the real web engine: a page whose images and scripts
 // the list names, served from a loopback server, loaded in ordinary and
 // private profiles, with the blocker switched on and off.
+#include "blocker/adblockinterceptor.h"
 #include "blocker/easylist.h"
 #include "blocker/siteallowlist.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/tabsettings.h"
-#include "core/datalocations.h"
+#include "profile/profilecontext.h"
 
 #include "contextmenu.h"
 #include "loopbackserver.h"
@@ -137,10 +138,11 @@ private slots:
         QFETCH(QStringList, loaded);
         QFETCH(QStringList, scripts_run);
         QWebEngineProfile *profile = named_profile();
-        if (!_installed) {
-            QVERIFY(prepare_adblock(true, profile, list_url()));
+        if (!_blocker) {
+            _blocker = prepare_adblock(true, profile, cache_path(), &_data.context().ad_allowlist(),
+                                       list_url());
+            QVERIFY(_blocker);
             QCOMPARE(_server.requestCount("/easylist/easylist.txt"), 1);
-            _installed = true;
         }
 
         QWebEnginePage page(profile);
@@ -198,8 +200,8 @@ private slots:
     void allowedSiteIsNotFiltered()
     {
         install();
-        QFile::remove(data_locations().ADBLOCK_ALLOWLIST_PATH);
-        BrowserTab tab(TabSettings{}, named_profile());
+        QFile::remove(_data.locations().ADBLOCK_ALLOWLIST_PATH);
+        BrowserTab tab(TabSettings{}, named_profile(), &_data.context());
         tab.resize(800, 600);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
@@ -215,7 +217,7 @@ private slots:
         // The reload may already be over when the menu has closed.
         QTRY_COMPARE_WITH_TIMEOUT(image_width(tab.page(), QStringLiteral("banner")), 4, 10000);
         QCOMPARE(image_width(tab.page(), QStringLiteral("typed_image")), 4);
-        QCOMPARE(recordtest::read_file(data_locations().ADBLOCK_ALLOWLIST_PATH),
+        QCOMPARE(recordtest::read_file(_data.locations().ADBLOCK_ALLOWLIST_PATH),
                  QByteArray("[\n  \"localhost\"\n]"));
         // Another host of the same page stays filtered.
         QWebEnginePage other(named_profile());
@@ -226,7 +228,7 @@ private slots:
         QVERIFY2(entries.contains(QStringLiteral("Block Ads on This Site")), qPrintable(entries.join('|')));
         QVERIFY(!entries.contains(QStringLiteral("Allow Ads on This Site")));
         QTRY_COMPARE_WITH_TIMEOUT(image_width(tab.page(), QStringLiteral("banner")), 0, 10000);
-        QCOMPARE(recordtest::read_file(data_locations().ADBLOCK_ALLOWLIST_PATH), QByteArray("[]"));
+        QCOMPARE(recordtest::read_file(_data.locations().ADBLOCK_ALLOWLIST_PATH), QByteArray("[]"));
     }
 
     // A damaged allowlist is set aside, never overwritten, and the blocker
@@ -235,7 +237,7 @@ private slots:
     {
         const QString path = _data.path() + QStringLiteral("/damaged_allowlist.json");
         recordtest::write_file(path, "[\"a.example\", ");
-        SiteAllowlist allowlist(path);
+        SiteAllowlist allowlist(path, _data.context().record_files());
         QVERIFY(allowlist.empty());
         QCOMPARE(recordtest::read_file(path + QStringLiteral(".bad")), QByteArray("[\"a.example\", "));
         QVERIFY(allowlist.set_allowed(QStringLiteral("b.example"), true));
@@ -248,7 +250,7 @@ private slots:
     {
         install();
         QWebEngineProfile off_the_record;
-        BrowserTab tab(TabSettings{}, &off_the_record);
+        BrowserTab tab(TabSettings{}, &off_the_record, &_data.context());
         tab.resize(800, 600);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
@@ -262,9 +264,7 @@ private slots:
     // Private tabs use an off-the-record profile without the blocker.
     void privateProfileBlocksNothing()
     {
-        if (!_installed)
-            QVERIFY(prepare_adblock(true, named_profile(), list_url()));
-        _installed = true;
+        install();
         QWebEngineProfile off_the_record;
         QVERIFY(off_the_record.isOffTheRecord());
         QWebEnginePage page(&off_the_record);
@@ -278,15 +278,15 @@ private slots:
     // Switched off: no fetch even with no cache, and nothing is blocked.
     void switchedOffDoesNothing()
     {
-        QFile::remove(data_locations().EASYLIST_PATH);
+        QFile::remove(cache_path());
         QWebEngineProfile profile(QStringLiteral("QuorvelAdOff"));
         profile.setPersistentStoragePath(_data.path() + QStringLiteral("/off_data"));
         profile.setCachePath(_data.path() + QStringLiteral("/off_cache"));
         _server.clearRequests();
 
-        QVERIFY(!prepare_adblock(false, &profile, list_url()));
+        QVERIFY(!prepare_adblock(false, &profile, cache_path(), &_data.context().ad_allowlist(), list_url()));
         QCOMPARE(_server.requests().size(), 0);
-        QVERIFY(!QFileInfo::exists(data_locations().EASYLIST_PATH));
+        QVERIFY(!QFileInfo::exists(cache_path()));
 
         QWebEnginePage page(&profile);
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
@@ -297,7 +297,7 @@ private slots:
     // No list and no network: nothing is installed and pages load whole.
     void noListInstallsNothing()
     {
-        QFile::remove(data_locations().EASYLIST_PATH);
+        QFile::remove(cache_path());
         QWebEngineProfile profile(QStringLiteral("QuorvelAdNoList"));
         profile.setPersistentStoragePath(_data.path() + QStringLiteral("/nolist_data"));
         profile.setCachePath(_data.path() + QStringLiteral("/nolist_cache"));
@@ -305,8 +305,9 @@ private slots:
         failing.status = 503;
         _server.route("/down/easylist.txt", failing);
 
-        QVERIFY(!prepare_adblock(true, &profile, _server.url(QStringLiteral("/down/easylist.txt"))));
-        QVERIFY(!QFileInfo::exists(data_locations().EASYLIST_PATH));
+        QVERIFY(!prepare_adblock(true, &profile, cache_path(), &_data.context().ad_allowlist(),
+                                 _server.url(QStringLiteral("/down/easylist.txt"))));
+        QVERIFY(!QFileInfo::exists(cache_path()));
         QWebEnginePage page(&profile);
         QVERIFY(webtest::load(&page, _server.url(QStringLiteral("/page.html"))));
         QCOMPARE(image_width(&page, QStringLiteral("banner")), 4);
@@ -325,29 +326,33 @@ private slots:
         page.body = portal;
         _server.route("/portal/easylist.txt", page);
         {
-            QFile cache(data_locations().EASYLIST_PATH);
+            QFile cache(cache_path());
             QVERIFY(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(cache.write(portal), portal.size());
             QVERIFY(cache.flush());
             QVERIFY(cache.setFileTime(QDateTime::currentDateTime().addDays(-8),
                                       QFileDevice::FileModificationTime));
         }
-        const QDateTime cached = QFileInfo(data_locations().EASYLIST_PATH).lastModified();
+        const QDateTime cached = QFileInfo(cache_path()).lastModified();
         QWebEngineProfile profile(QStringLiteral("QuorvelAdPortal"));
         profile.setPersistentStoragePath(_data.path() + QStringLiteral("/portal_data"));
         profile.setCachePath(_data.path() + QStringLiteral("/portal_cache"));
         _server.clearRequests();
 
         bool unusable = false;
-        QVERIFY(!prepare_adblock(true, &profile, _server.url(QStringLiteral("/portal/easylist.txt")),
-                                 5000, &unusable));
+        AdBlockInterceptor *portal_blocker =
+            prepare_adblock(true, &profile, cache_path(), &_data.context().ad_allowlist(),
+                            _server.url(QStringLiteral("/portal/easylist.txt")), 5000, &unusable);
+        QVERIFY(!portal_blocker);
         QVERIFY(unusable);
         QCOMPARE(_server.requestCount("/portal/easylist.txt"), 1);
-        QCOMPARE(QFileInfo(data_locations().EASYLIST_PATH).lastModified(), cached);
+        QCOMPARE(QFileInfo(cache_path()).lastModified(), cached);
 
         // In the window, as start-up shows it: the notice outlasts the
-        // load's own messages, which end with the status bar cleared.
-        Browser window(QStringLiteral("__custom__"), QStringLiteral("default"), false, false,
+        // load's own messages, which end with the status bar cleared. Its
+        // profile's context has the blocker there is: none.
+        _data.context().set_ad_blocker(portal_blocker);
+        Browser window(_data.context(), QStringLiteral("__custom__"), QStringLiteral("default"), false, false,
                        _server.url(QStringLiteral("/page.html?q={}")).toString(), &profile);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -364,7 +369,7 @@ private slots:
                 shown << label->text();
         }
         QCOMPARE(shown, QStringList{QString::fromUtf8(FILTER_LIST_UNUSABLE_NOTICE)});
-        QFile::remove(data_locations().EASYLIST_PATH);
+        QFile::remove(cache_path());
     }
 
     void cleanupTestCase()
@@ -374,14 +379,19 @@ private slots:
     }
 
 private:
+    // The blocker of the named profile, which its tabs take from the
+    // profile's context as start-up hands it there.
     void install()
     {
-        if (!_installed)
-            QVERIFY(prepare_adblock(true, named_profile(), list_url()));
-        _installed = true;
+        if (!_blocker)
+            _blocker = prepare_adblock(true, named_profile(), cache_path(),
+                                       &_data.context().ad_allowlist(), list_url());
+        QVERIFY(_blocker);
+        _data.context().set_ad_blocker(_blocker);
     }
 
     QUrl list_url() const { return _server.url(QStringLiteral("/easylist/easylist.txt")); }
+    QString cache_path() const { return _data.locations().EASYLIST_PATH; }
 
     QWebEngineProfile *named_profile()
     {
@@ -408,7 +418,7 @@ private:
     TempDataDir _data;
     LoopbackServer _server;
     QWebEngineProfile *_profile = nullptr;
-    bool _installed = false;
+    AdBlockInterceptor *_blocker = nullptr;
 };
 
 QTEST_MAIN(TestAdBlockInterceptor)

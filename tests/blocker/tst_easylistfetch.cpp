@@ -1,7 +1,6 @@
 // The filter-list cache: when it is fetched, what is sent, what survives a
 // failed fetch, and how the cached text reaches the filter engine.
 #include "blocker/easylist.h"
-#include "core/datalocations.h"
 
 #include "loopbackserver.h"
 #include "tempdatadir.h"
@@ -26,28 +25,6 @@ namespace {
 constexpr qint64 DAY = 86400;
 const QByteArray LIST = "[Adblock Plus 2.0]\r\n! Title: fixture list\r\n/banner-ads/\r\n";
 const QByteArray OLD_LIST = "[Adblock Plus 2.0]\n/old-rule/\n";
-
-// Writes the cache and dates it age_secs in the past (negative: the future).
-void write_cache(const QByteArray &bytes, qint64 age_secs)
-{
-    QFile file(data_locations().EASYLIST_PATH);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-    QVERIFY(file.flush()); // a later flush would date the file now
-    const QDateTime when = QDateTime::currentDateTime().addSecs(-age_secs);
-    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-QByteArray read_cache()
-{
-    QFile file(data_locations().EASYLIST_PATH);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-qint64 cache_mtime()
-{
-    return QFileInfo(data_locations().EASYLIST_PATH).lastModified().toSecsSinceEpoch();
-}
 
 // A port on which nothing listens.
 quint16 closed_port()
@@ -84,7 +61,7 @@ private slots:
 
     void missingCacheIsFetchedByteForByte()
     {
-        _download_easylist(list_url());
+        _download_easylist(cache_path(), list_url());
         QCOMPARE(_server->requestCount("/easylist/easylist.txt"), 1);
         // Raw bytes: the CR LF line ends of the body survive in the cache.
         QCOMPARE(read_cache(), LIST);
@@ -106,7 +83,7 @@ private slots:
         QFETCH(bool, fetched);
         write_cache(OLD_LIST, age);
         const qint64 before = cache_mtime();
-        _download_easylist(list_url());
+        _download_easylist(cache_path(), list_url());
         QCOMPARE(_server->requestCount("/easylist/easylist.txt"), fetched ? 1 : 0);
         if (fetched) {
             QCOMPARE(read_cache(), LIST);
@@ -119,7 +96,7 @@ private slots:
 
     void requestHeaders()
     {
-        _download_easylist(list_url());
+        _download_easylist(cache_path(), list_url());
         QCOMPARE(_server->requests().size(), 1);
         const LoopbackServer::Request &request = _server->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
@@ -133,7 +110,7 @@ private slots:
         moved.status = 302;
         moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/easylist/easylist.txt")));
         _server->route("/moved", moved);
-        _download_easylist(_server->url(QStringLiteral("/moved")));
+        _download_easylist(cache_path(), _server->url(QStringLiteral("/moved")));
         QCOMPARE(_server->requestCount("/moved"), 1);
         QCOMPARE(_server->requestCount("/easylist/easylist.txt"), 1);
         QCOMPARE(read_cache(), LIST);
@@ -182,7 +159,7 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
-        _download_easylist(url, timeout_ms);
+        _download_easylist(cache_path(), url, timeout_ms);
         // The bound cut the wait short, well before the server would answer.
         QVERIFY(timer.elapsed() < 8000);
 
@@ -190,7 +167,7 @@ private slots:
             QCOMPARE(read_cache(), OLD_LIST);
             QCOMPARE(cache_mtime(), before);
         } else {
-            QVERIFY(!QFileInfo::exists(data_locations().EASYLIST_PATH));
+            QVERIFY(!QFileInfo::exists(cache_path()));
         }
     }
 
@@ -198,8 +175,8 @@ private slots:
     {
         QUrl url = list_url();
         url.setPort(closed_port());
-        QVERIFY(!_load_adblock_engine(url));
-        QVERIFY(!QFileInfo::exists(data_locations().EASYLIST_PATH));
+        QVERIFY(!_load_adblock_engine(cache_path(), url));
+        QVERIFY(!QFileInfo::exists(cache_path()));
     }
 
     void staleCacheNoNetworkStillGivesEngine()
@@ -207,7 +184,7 @@ private slots:
         write_cache("/old-rule/\n", 8 * DAY);
         QUrl url = list_url();
         url.setPort(closed_port());
-        const auto engine = _load_adblock_engine(url);
+        const auto engine = _load_adblock_engine(cache_path(), url);
         QVERIFY(engine);
         QVERIFY(engine->check("https://ads.test/old-rule/x.png", "https://site.test/", "other"));
     }
@@ -226,7 +203,7 @@ private slots:
     {
         QFETCH(QByteArray, cache);
         write_cache(cache, DAY);
-        const auto engine = _load_adblock_engine(list_url());
+        const auto engine = _load_adblock_engine(cache_path(), list_url());
         QCOMPARE(_server->requests().size(), 0);
         QVERIFY(engine);
         QVERIFY(engine->check("https://ads.test/first-rule/a.js", "https://site.test/", "other"));
@@ -265,7 +242,7 @@ private slots:
         if (!line_end.isEmpty())
             cache += line_end + "/last-rule/" + line_end;
         write_cache(cache, DAY);
-        const auto engine = _load_adblock_engine(list_url());
+        const auto engine = _load_adblock_engine(cache_path(), list_url());
         QVERIFY(engine);
 
         const QByteArray read = QString::fromUtf8(filter).toUtf8();
@@ -285,8 +262,8 @@ private slots:
     void unreadableCacheGivesNoEngine()
     {
         // A folder where the list should be: it exists, but is no list.
-        QVERIFY(QDir().mkpath(data_locations().EASYLIST_PATH));
-        QVERIFY(!_load_adblock_engine(list_url(), 1000));
+        QVERIFY(QDir().mkpath(cache_path()));
+        QVERIFY(!_load_adblock_engine(cache_path(), list_url(), 1000));
     }
 
     // What a captive portal or a broken server sends with status 200 is no
@@ -319,7 +296,7 @@ private slots:
         if (with_cache)
             write_cache(OLD_LIST, 8 * DAY);
         const qint64 before = with_cache ? cache_mtime() : 0;
-        const auto engine = _load_adblock_engine(list_url());
+        const auto engine = _load_adblock_engine(cache_path(), list_url());
         QCOMPARE(_server->requestCount("/easylist/easylist.txt"), 1);
         if (with_cache) {
             QCOMPARE(read_cache(), OLD_LIST);
@@ -327,7 +304,7 @@ private slots:
             QVERIFY(engine);
             QVERIFY(engine->check("https://ads.test/old-rule/x.png", "https://site.test/", "other"));
         } else {
-            QVERIFY(!QFileInfo::exists(data_locations().EASYLIST_PATH));
+            QVERIFY(!QFileInfo::exists(cache_path()));
             QVERIFY(!engine);
         }
     }
@@ -348,7 +325,7 @@ private slots:
     void cacheThatIsNoListBuildsNoEngine()
     {
         QFETCH(QString, cache);
-        const QString path = data_locations().EASYLIST_PATH;
+        const QString path = cache_path();
         if (cache == QLatin1String("captive portal page")) {
             write_cache("\n  <html><body>Please sign in</body></html>\n*\n", DAY);
         } else if (cache == QLatin1String("binary")) {
@@ -373,7 +350,7 @@ private slots:
         // The server is down: the cache is all there is.
         QUrl url = list_url();
         url.setPort(closed_port());
-        QVERIFY(!_load_adblock_engine(url, 1000, &unusable));
+        QVERIFY(!_load_adblock_engine(cache_path(), url, 1000, &unusable));
         QVERIFY(timer.elapsed() < 5000);
         QVERIFY(unusable);
     }
@@ -382,12 +359,35 @@ private slots:
     {
         write_cache(OLD_LIST, DAY);
         bool unusable = false;
-        QVERIFY(_load_adblock_engine(list_url(), 1000, &unusable));
+        QVERIFY(_load_adblock_engine(cache_path(), list_url(), 1000, &unusable));
         QVERIFY(!unusable);
     }
 
 private:
     QUrl list_url() const { return _server->url(QStringLiteral("/easylist/easylist.txt")); }
+    QString cache_path() const { return _data->locations().EASYLIST_PATH; }
+
+    // Writes the cache and dates it age_secs in the past (negative: the future).
+    void write_cache(const QByteArray &bytes, qint64 age_secs)
+    {
+        QFile file(cache_path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.flush()); // a later flush would date the file now
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-age_secs);
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+
+    QByteArray read_cache() const
+    {
+        QFile file(cache_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    qint64 cache_mtime() const
+    {
+        return QFileInfo(cache_path()).lastModified().toSecsSinceEpoch();
+    }
 
     std::unique_ptr<TempDataDir> _data;
     std::unique_ptr<LoopbackServer> _server;

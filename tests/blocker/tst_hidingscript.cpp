@@ -5,7 +5,6 @@
 #include "blocker/elementhiding.h"
 #include "blocker/siteallowlist.h"
 #include "browser/tabpage.h"
-#include "core/datalocations.h"
 
 #include "loopbackserver.h"
 #include "tempdatadir.h"
@@ -250,7 +249,7 @@ private slots:
         rules.by_host.insert(QStringLiteral("127.0.0.1"), {{QStringLiteral(".ad-banner")}, true});
         rules.by_host.insert(QStringLiteral("localhost"), {{QStringLiteral(".frame-ad")}, false});
         rules.keyed.insert(QStringLiteral(".keyed-ad"), QStringLiteral(".keyed-ad"));
-        SiteAllowlist allowlist(data_locations().ADBLOCK_ALLOWLIST_PATH);
+        SiteAllowlist allowlist(_data.locations().ADBLOCK_ALLOWLIST_PATH, _data.context().record_files());
         QVERIFY(allowlist.set_allowed(QStringLiteral("127.0.0.1"), true));
         TabPage page(_profile);
         auto *hiding = new ElementHiding(&page, rules, &allowlist);

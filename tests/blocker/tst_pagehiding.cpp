@@ -5,11 +5,12 @@
 // loopback address), and what is hidden read back from the pages.
 #include "blocker/adblockinterceptor.h"
 #include "blocker/easylist.h"
+#include "blocker/siteallowlist.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/tabsettings.h"
 #include "browser/tabwidget.h"
-#include "core/datalocations.h"
+#include "profile/profilecontext.h"
 
 #include "loopbackserver.h"
 #include "tempdatadir.h"
@@ -73,7 +74,13 @@ private slots:
         _profile = new QWebEngineProfile(QStringLiteral("QuorvelPageHiding"), this);
         _profile->setPersistentStoragePath(_data.path() + QStringLiteral("/browser_data"));
         _profile->setCachePath(_data.path() + QStringLiteral("/browser_cache"));
-        QVERIFY(prepare_adblock(true, _profile, _server.url(QStringLiteral("/easylist.txt"))));
+        // As start-up does: the profile's tabs take the blocker from its
+        // context.
+        AdBlockInterceptor *blocker =
+            prepare_adblock(true, _profile, _data.locations().EASYLIST_PATH,
+                            &_data.context().ad_allowlist(), _server.url(QStringLiteral("/easylist.txt")));
+        QVERIFY(blocker);
+        _data.context().set_ad_blocker(blocker);
     }
 
     // What the list hides on each site, in an ordinary tab.
@@ -102,7 +109,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QStringList, hidden);
         QFETCH(QStringList, shown);
-        BrowserTab tab(TabSettings{}, _profile);
+        BrowserTab tab(TabSettings{}, _profile, &_data.context());
         QVERIFY(webtest::load(tab.page(), page_url(host)));
         for (const QString &id : hidden)
             QTRY_COMPARE(webtest::display_of(tab.page(), id), QStringLiteral("none"));
@@ -114,7 +121,7 @@ private slots:
     // rules keyed by a name the page had not held before.
     void hidesWhatThePageAddsLater()
     {
-        BrowserTab tab(TabSettings{}, _profile);
+        BrowserTab tab(TabSettings{}, _profile, &_data.context());
         QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-b.localhost"))));
         webtest::run_js(tab.page(), QStringLiteral(
             "for (const [id, name] of [['late', 'generic-ad'], ['late-other', 'other-generic-ad']]) {"
@@ -135,13 +142,17 @@ private slots:
     void allowedSiteAndPrivateTabAreUnfiltered()
     {
         QFETCH(bool, is_private);
-        AdBlockInterceptor *blocker = AdBlockInterceptor::of(_profile);
+        // The private tab is built on the same context, which holds the
+        // blocker: it must leave it alone.
+        AdBlockInterceptor *blocker = _data.context().ad_blocker();
         QVERIFY(blocker);
+        SiteAllowlist &allowlist = _data.context().ad_allowlist();
+        QCOMPARE(blocker->allowlist(), &allowlist);
         QWebEngineProfile off_the_record;
-        QVERIFY(!AdBlockInterceptor::of(&off_the_record));
+        QVERIFY(off_the_record.isOffTheRecord());
         if (!is_private)
-            QVERIFY(blocker->allowlist().set_allowed(QStringLiteral("site-a.localhost"), true));
-        BrowserTab tab(TabSettings{}, is_private ? &off_the_record : _profile);
+            QVERIFY(allowlist.set_allowed(QStringLiteral("site-a.localhost"), true));
+        BrowserTab tab(TabSettings{}, is_private ? &off_the_record : _profile, &_data.context());
         QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-a.localhost"))));
         QTest::qWait(300);
         for (const QString &id : {"host", "plain", "generic", "slot"})
@@ -149,7 +160,7 @@ private slots:
         QVERIFY(webtest::wait_for_js(tab.page(), QStringLiteral("document.getElementById('banner').complete")));
         QVERIFY(webtest::run_js(tab.page(), QStringLiteral("document.getElementById('banner').naturalWidth")).toInt() > 0);
         if (!is_private)
-            QVERIFY(blocker->allowlist().set_allowed(QStringLiteral("site-a.localhost"), false));
+            QVERIFY(allowlist.set_allowed(QStringLiteral("site-a.localhost"), false));
     }
 
     // The first address typed into the URL bar is hidden whatever the tab
@@ -168,7 +179,7 @@ private slots:
     void firstTypedAddressIsHidden()
     {
         QFETCH(QString, before);
-        Browser window(QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
+        Browser window(_data.context(), QStringLiteral("__custom__"), QStringLiteral("quorvel"), false, false,
                        _server.url(QStringLiteral("/s?q={}")).toString(), _profile);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -216,19 +227,26 @@ private slots:
     {
         QFETCH(bool, in_other_tab);
         for (int round = 0; round < 3; ++round) {
-            BrowserTab tab(TabSettings{}, _profile);
+            BrowserTab tab(TabSettings{}, _profile, &_data.context());
             QVERIFY(webtest::load(tab.page(), page_url(QStringLiteral("site-b.localhost"))));
             QVERIFY(::kill(pid_t(tab.page()->renderProcessPid()), SIGKILL) == 0);
             QVERIFY(webtest::wait_until([&tab] { return !tab.page()->isLoading()
                                                  && tab.title() == QLatin1String("Page stopped working"); },
                                         15000));
-            BrowserTab other(TabSettings{}, _profile);
+            BrowserTab other(TabSettings{}, _profile, &_data.context());
             QWebEnginePage *page = in_other_tab ? other.page() : tab.page();
             QVERIFY(webtest::load(page, page_url(QStringLiteral("site-a.localhost"))));
             for (const QString &id : {"host", "plain", "generic", "slot"})
                 QTRY_COMPARE(webtest::display_of(page, id), QStringLiteral("none"));
             QCOMPARE(webtest::display_of(page, QStringLiteral("content")), QStringLiteral("block"));
         }
+    }
+
+    // Before the context: its blocker holds the context's allowlist.
+    void cleanupTestCase()
+    {
+        delete _profile;
+        _profile = nullptr;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "downloads/downloadmanager.h"
 #include "downloads/downloadname.h"
 #include "downloads/imagesaving.h"
+#include "profile/profilecontext.h"
 
 #include "loopbackserver.h"
 #include "tempdatadir.h"
@@ -124,6 +125,8 @@ private slots:
         // Each test starts with no image pending; the last one's windows go.
         _downloads = std::make_unique<DownloadManager>(default_folder());
         _downloads->handle_downloads_of(_profile);
+        // Where windows and tabs find it, as start-up puts it there.
+        _data.context().set_downloads(_downloads.get());
         _server.clearRequests();
     }
     void cleanupTestCase()
@@ -362,9 +365,9 @@ private slots:
     // chosen path.
     void privateTabDownloadIsSaved()
     {
-        Browser window(QStringLiteral("__custom__"), QStringLiteral("default"), false, false,
-                       _server.url(QStringLiteral("/s?q={}")).toString(), _profile, false,
-                       _downloads.get());
+        Browser window(_data.context(), QStringLiteral("__custom__"), QStringLiteral("default"),
+                       false, false, _server.url(QStringLiteral("/s?q={}")).toString(), _profile,
+                       false);
         window._add_private_tab();
         BrowserTab *tab = window.current_view();
         QVERIFY(tab->_is_private);
@@ -568,7 +571,7 @@ private slots:
         response.body = image;
         _server.route("/pictures/tab.gif", response);
         BrowserTab tab(TabSettings{QStringLiteral("default"), {}, false}, _profile,
-                       _downloads.get());
+                       &_data.context());
         const QString target = chosen_folder() + QStringLiteral("/from tab.gif");
         QString title, proposed;
         QStringList filters;

@@ -1,15 +1,13 @@
-// The script policy without a window: the logo data URI and its cache, the
-// script fields a window derives, the scripts a tab runs after a load, and
-// the AI-page rewrites.
+// The script policy without a window: the script fields a window derives
+// (with and without the logo), the scripts a tab runs after a load, and the
+// AI-page rewrites.
 
 #include "search/scriptpolicy.h"
 
-#include "core/datalocations.h"
 #include "search/pagescripts.h"
+#include "search/searchlogo.h"
 #include "tempdatadir.h"
-#include "testpaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,12 +17,6 @@
 using namespace quorvel;
 
 namespace {
-
-// Points the shipped images at another folder, keeping the data folder.
-void use_bundle(const QString &bundle_dir)
-{
-    init_data_locations(bundle_dir);
-}
 
 const QString GOOGLE = QStringLiteral("Google Search");
 const QString DDG = QStringLiteral("DuckDuckGo");
@@ -66,52 +58,26 @@ private slots:
     void initTestCase()
     {
         _data = std::make_unique<TempDataDir>();
-        QVERIFY(QFile::exists(data_locations().LOGO_PATH));
-        _shipped_logo = data_locations().LOGO_PATH;
-    }
-    void init()
-    {
-        forget_logo_data_uri();
-        use_bundle(QStringLiteral(QUORVEL_SOURCE_DIR));
-    }
-
-    void logoIsReadOnce()
-    {
-        QTemporaryDir dir;
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("assets/ui"))));
-        const QString path = dir.filePath(QStringLiteral("assets/ui/quorvel_logo.png"));
-        QVERIFY(QFile::copy(_shipped_logo, path));
-        use_bundle(dir.path());
-        QCOMPARE(data_locations().LOGO_PATH, path);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString expected =
-            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(file.readAll().toBase64());
-        file.close();
-
-        QCOMPARE(get_logo_data_uri(), expected);
-        QVERIFY(!expected.contains(QLatin1Char('\n')));
-        QCOMPARE(kept_logo_data_uri(), std::optional<QString>(expected));
-        // Later calls never touch the file.
-        QVERIFY(QFile::remove(path));
-        QCOMPARE(get_logo_data_uri(), expected);
+        QVERIFY(QFile::exists(_data->locations().LOGO_PATH));
+        _shipped_logo = _data->locations().LOGO_PATH;
     }
 
     void missingLogoDropsOnlyTheLogoScript()
     {
-        use_bundle(QStringLiteral("/nonexistent"));
-        QVERIFY(get_logo_data_uri().isNull());
-        QVERIFY(!kept_logo_data_uri().has_value());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvel_logo.png"));
+        SearchLogo logo(path);
+        QVERIFY(logo.get_logo_data_uri().isNull());
 
-        const ScriptFields ddg = derive_script_fields(DDG, QString(), true);
+        const ScriptFields ddg = derive_script_fields(DDG, QString(), true, logo);
         QCOMPARE(describe(ddg.search_results_logo_js, QString()), QStringLiteral("none"));
         QCOMPARE(describe(ddg.disable_ai_js, QString()), QStringLiteral("ddg ai"));
-        const ScriptFields bing = derive_script_fields(BING, QString(), true);
+        const ScriptFields bing = derive_script_fields(BING, QString(), true, logo);
         QCOMPARE(describe(bing.search_results_logo_js, QString()), QStringLiteral("bing rewards"));
 
-        // The file that appears later is read then.
-        use_bundle(QStringLiteral(QUORVEL_SOURCE_DIR));
-        QVERIFY(get_logo_data_uri().startsWith(QLatin1String("data:image/png;base64,iVBOR")));
+        // Nothing was kept: the file that appears later is read then.
+        QVERIFY(QFile::copy(_shipped_logo, path));
+        QVERIFY(logo.get_logo_data_uri().startsWith(QLatin1String("data:image/png;base64,iVBOR")));
     }
 
     void scriptFields_data()
@@ -147,9 +113,16 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(bool, reads_logo);
 
-        const ScriptFields fields = derive_script_fields(engine, custom_url, disable_ai);
-        QCOMPARE(kept_logo_data_uri().has_value(), reads_logo);
-        const QString logo = kept_logo_data_uri().value_or(QString());
+        // A fresh logo on a copy of the file, gone once the fields are
+        // derived: the logo still given then is the one they read.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("quorvel_logo.png"));
+        QVERIFY(QFile::copy(_shipped_logo, path));
+        SearchLogo logo_file(path);
+        const ScriptFields fields = derive_script_fields(engine, custom_url, disable_ai, logo_file);
+        QVERIFY(QFile::remove(path));
+        const QString logo = logo_file.get_logo_data_uri();
+        QCOMPARE(!logo.isNull(), reads_logo);
         QCOMPARE((QStringList{describe(fields.logo_js, logo),
                               describe(fields.search_results_logo_js, logo),
                               describe(fields.disable_ai_js, logo)}),
