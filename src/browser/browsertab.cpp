@@ -33,7 +33,8 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
         if (context && !profile->isOffTheRecord())
             _blocker = context->ad_blocker();
         if (_blocker && _blocker->hiding_rules()) {
-            auto *hiding = new ElementHiding(tab_page, *_blocker->hiding_rules(), _blocker->allowlist());
+            // The same list the menu's switch changes.
+            auto *hiding = new ElementHiding(tab_page, *_blocker->hiding_rules(), &context->ad_allowlist());
             tab_page->set_console_hook(
                 [hiding](const QString &message) { return hiding->take_console_message(message); });
         }
