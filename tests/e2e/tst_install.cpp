@@ -102,7 +102,7 @@ private slots:
         QVERIFY(types.contains(QStringLiteral("x-scheme-handler/https")));
     }
 
-    void theme_icons_data()
+    void themeIcons_data()
     {
         QTest::addColumn<int>("size");
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})

@@ -21,7 +21,7 @@ class TestKillSave : public QObject
 {
     Q_OBJECT
 private slots:
-    void killed_mid_save_data()
+    void killedMidSave_data()
     {
         QTest::addColumn<bool>("in_place");
         QTest::addColumn<int>("kills");

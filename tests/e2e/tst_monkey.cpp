@@ -729,7 +729,7 @@ private slots:
         _x.reset();
     }
 
-    void regression_seeds_data()
+    void regressionSeeds_data()
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
