@@ -1,4 +1,4 @@
-// Registrable domains through libpsl, with a per-thread cache.
+// Registrable domains through libpsl, with a cache of recent answers.
 #include "adblock/domainresolver.h"
 
 #include "adblock/url.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace adblock {
 
@@ -32,8 +33,6 @@ struct alignas(64) CacheSet
 {
     CacheEntry ways[CACHE_WAYS] = {};
 };
-
-using Cache = std::array<CacheSet, CACHE_SETS>;
 
 CacheEntry pack(std::uint64_t hash, std::size_t length, std::size_t offset)
 {
@@ -73,17 +72,12 @@ std::uint64_t cache_hash(std::string_view host)
     return hash;
 }
 
-// On the heap, made on a thread's first look-up: threads that never check
-// a request (most of a browser's) carry none of it.
-Cache &thread_cache()
-{
-    thread_local std::unique_ptr<Cache> cache;
-    if (!cache)
-        cache = std::make_unique<Cache>();
-    return *cache;
-}
-
 } // namespace
+
+struct DomainResolver::Cache
+{
+    std::array<CacheSet, CACHE_SETS> sets;
+};
 
 DomainResolver::DomainResolver()
 {
@@ -100,10 +94,19 @@ DomainResolver::~DomainResolver()
     psl_free(const_cast<psl_ctx_t *>(_psl));
 }
 
-const DomainResolver &DomainResolver::instance()
+DomainResolver::DomainResolver(DomainResolver &&other) noexcept
+    : _psl(std::exchange(other._psl, nullptr)), _cache(std::move(other._cache))
 {
-    static const DomainResolver resolver;
-    return resolver;
+}
+
+DomainResolver &DomainResolver::operator=(DomainResolver &&other) noexcept
+{
+    if (this != &other) {
+        psl_free(const_cast<psl_ctx_t *>(_psl));
+        _psl = std::exchange(other._psl, nullptr);
+        _cache = std::move(other._cache);
+    }
+    return *this;
 }
 
 std::string_view DomainResolver::registrable_domain(std::string_view host) const
@@ -111,7 +114,9 @@ std::string_view DomainResolver::registrable_domain(std::string_view host) const
     if (host.empty() || host.size() > MAX_HOST_LENGTH || is_ip_address(host))
         return host;
     const std::uint64_t hash = cache_hash(host);
-    CacheEntry *set = thread_cache()[(hash ^ (hash >> 31)) & (CACHE_SETS - 1)].ways;
+    if (!_cache)
+        _cache = std::make_unique<Cache>();
+    CacheEntry *set = _cache->sets[(hash ^ (hash >> 31)) & (CACHE_SETS - 1)].ways;
     std::size_t way = 0;
     while (way < CACHE_WAYS && !same_host(set[way], hash, host.size()))
         ++way;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <string>
 
 namespace adblock {
@@ -54,9 +53,6 @@ std::uint64_t identity(const NetworkFilter &filter, const FilterTables &tables)
 
 Engine::Engine(FilterSet set) : _set(std::move(set))
 {
-    static std::atomic<std::uint64_t> engines{0};
-    _id = ++engines;
-
     FilterArray &filters = _set._filters;
     std::vector<bool> cancelled(filters.size(), false);
     _cancel_badfilters(cancelled);
@@ -155,14 +151,15 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     //    through.
     // 4. Exception filters: one that matches spares the request; without
     //    one, the filter of step 3 blocks it.
-    const Request request(url, source_url, request_type_from_name(type), &_index.keys(), &_index.path_keys());
-    const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
+    const Request request(url, source_url, request_type_from_name(type), _scratch.request, _resolver,
+                          &_index.keys(), &_index.path_keys());
+    const FilterMatcher matcher = _matcher();
     const auto matches = [&](const NetworkFilter &filter, Request::TokenPlaces key_places) {
         return matcher.matches(filter, request, key_places);
     };
 
     std::size_t count = 0;
-    const std::vector<TokenIndex::Found> &found = _index.find_keys(request, count);
+    const std::vector<TokenIndex::Found> &found = _index.find_keys(request, _scratch.keys, count);
 
     MatchResult result;
     if ((result.filter = _index.find(TokenIndex::IMPORTANT, request, found, count, matches)))
@@ -177,34 +174,30 @@ MatchResult Engine::match(std::string_view url, std::string_view source_url, std
     return result;
 }
 
+FilterMatcher Engine::_matcher() const
+{
+    return FilterMatcher(_set._tables.domain_hashes, _set._tables.domains, _regexes, _scratch.regex);
+}
+
 PageExceptions::Found Engine::_page_exceptions_for(std::string_view page_url) const
 {
     if (_page_exceptions.size() == 0)
         return {};
-    const Request request(page_url, page_url, type::DOCUMENT);
-    const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
-    return _page_exceptions.find(request, matcher);
+    const Request request(page_url, page_url, type::DOCUMENT, _scratch.request, _resolver);
+    return _page_exceptions.find(request, _matcher());
 }
 
 const NetworkFilter *Engine::_document_exception(std::string_view page_url, std::string_view page_host) const
 {
     if (!_document_exceptions.might_match(page_host))
         return nullptr;
-    struct LastPage
-    {
-        std::uint64_t engine = 0;
-        std::string url;
-        const NetworkFilter *exception = nullptr;
-    };
-    thread_local LastPage last;
-    if (last.engine == _id && last.url == page_url)
-        return last.exception;
-    const Request request(page_url, page_url, type::DOCUMENT);
-    const FilterMatcher matcher(_set._tables.domain_hashes, _set._tables.domains, _regexes);
-    const NetworkFilter *exception = _document_exceptions.find(request, matcher).document;
-    last.engine = _id;
-    last.url.assign(page_url.data(), page_url.size());
-    last.exception = exception;
+    if (_scratch.page_known && _scratch.page_url == page_url)
+        return _scratch.page_exception;
+    const Request request(page_url, page_url, type::DOCUMENT, _scratch.request, _resolver);
+    const NetworkFilter *exception = _document_exceptions.find(request, _matcher()).document;
+    _scratch.page_known = true;
+    _scratch.page_url.assign(page_url.data(), page_url.size());
+    _scratch.page_exception = exception;
     return exception;
 }
 
@@ -216,7 +209,7 @@ bool Engine::_page_hashes(std::string_view page_url, HostHashes &hashes) const
         lower_ascii_into(page_url.substr(span.begin, span.end - span.begin), host);
     while (!host.empty() && host.back() == '.')
         host.pop_back();
-    const std::string_view domain = host.empty() ? std::string_view() : DomainResolver::instance().registrable_domain(host);
+    const std::string_view domain = host.empty() ? std::string_view() : _resolver.registrable_domain(host);
     hashes.compute(host, domain);
     return !host.empty();
 }

@@ -8,16 +8,20 @@
 //     const adblock::Engine engine(std::move(set));
 //     engine.check(url, page_url, "other");
 //
-// An engine is only read after it is built; checks from several threads
-// are safe.
+// An engine's filters do not change after it is built. What a check can
+// hand on to the next (buffers that have grown, what it found for the last
+// page) the engine keeps as its own scratch, so one thread at a time asks
+// an engine, as the browser's request interceptor does on the GUI thread.
 #pragma once
 
 #include "adblock/cosmeticindex.h"
+#include "adblock/domainresolver.h"
 #include "adblock/filterset.h"
 #include "adblock/lazyregex.h"
 #include "adblock/networkfilter.h"
 #include "adblock/pageexceptions.h"
 #include "adblock/pagehiding.h"
+#include "adblock/request.h"
 #include "adblock/tokenfilter.h"
 #include "adblock/tokenindex.h"
 
@@ -93,10 +97,25 @@ public:
     const EngineStats &stats() const { return _stats; }
 
 private:
+    // What checks hand on to the next; they allocate nothing once its
+    // buffers have grown.
+    struct Scratch
+    {
+        Request::Buffers request;
+        TokenIndex::Scratch keys;
+        LazyRegex::MatchState regex;
+        // The last page asked about for a "$document" exception, and the
+        // answer.
+        bool page_known = false;
+        std::string page_url;
+        const NetworkFilter *page_exception = nullptr;
+    };
+
     void _cancel_badfilters(std::vector<bool> &cancelled);
+    FilterMatcher _matcher() const;
     PageExceptions::Found _page_exceptions_for(std::string_view page_url) const;
     // The "$document" exception covering the page, if any; the answer for
-    // the last page is kept per thread.
+    // the last page is kept.
     const NetworkFilter *_document_exception(std::string_view page_url, std::string_view page_host) const;
     bool _page_hashes(std::string_view page_url, HostHashes &hashes) const;
 
@@ -107,7 +126,8 @@ private:
     PageExceptions _document_exceptions; // those with the "document" type
     CosmeticIndex _hiding;
     EngineStats _stats;
-    std::uint64_t _id = 0; // unique in the process, for per-thread caches
+    DomainResolver _resolver;
+    mutable Scratch _scratch;
 };
 
 } // namespace adblock

@@ -1,6 +1,7 @@
 // Whether one network filter, already known to apply to the request's type
 // and party, matches it: the pattern or regular expression, then the domain
-// lists. Holds references to what the filters point into.
+// lists. Holds references to what the filters point into, and to the state
+// the check's regular expressions match with.
 #pragma once
 
 #include "adblock/lazyregex.h"
@@ -18,8 +19,8 @@ class FilterMatcher
 public:
     FilterMatcher(const std::vector<std::uint64_t> &domain_hashes,
                   const std::vector<FilterDomains> &domains,
-                  const std::vector<std::unique_ptr<LazyRegex>> &regexes)
-        : _domain_hashes(domain_hashes), _domains(domains), _regexes(regexes)
+                  const std::vector<std::unique_ptr<LazyRegex>> &regexes, LazyRegex::MatchState &regex_state)
+        : _domain_hashes(domain_hashes), _domains(domains), _regexes(regexes), _regex_state(regex_state)
     {
     }
 
@@ -35,6 +36,7 @@ private:
     const std::vector<std::uint64_t> &_domain_hashes;
     const std::vector<FilterDomains> &_domains;
     const std::vector<std::unique_ptr<LazyRegex>> &_regexes;
+    LazyRegex::MatchState &_regex_state;
 };
 
 inline bool FilterMatcher::matches(const NetworkFilter &filter, const Request &request,
@@ -42,7 +44,7 @@ inline bool FilterMatcher::matches(const NetworkFilter &filter, const Request &r
 {
     const bool match_case = filter.options & option::MATCH_CASE;
     if (filter.options & option::REGEX) {
-        if (!_regexes[filter.regex]->matches(request.url()))
+        if (!_regexes[filter.regex]->matches(request.url(), _regex_state))
             return false;
     } else {
         const std::string_view url = match_case ? request.url() : request.url_lower();

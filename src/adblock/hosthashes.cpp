@@ -3,14 +3,11 @@
 
 #include "adblock/hashing.h"
 
-#include <atomic>
-
 namespace adblock {
 
 void HostHashes::compute(std::string_view host, std::string_view domain)
 {
-    static std::atomic<std::uint64_t> computed{0};
-    _id = ++computed;
+    ++_generation;
     _suffix_count = 0;
     _entity_count = 0;
     if (host.empty())

@@ -26,9 +26,10 @@ public:
     std::size_t suffix_count() const { return _suffix_count; }
     const std::uint64_t *entities() const { return _entities; }
     std::size_t entity_count() const { return _entity_count; }
-    // These hashes, unlike any others computed in the process: what is
-    // derived from them can be kept for as long as this stays the same.
-    std::uint64_t id() const { return _id; }
+    // How many times this object has been computed: what is derived from
+    // its hashes can be kept for as long as the object and this count stay
+    // the same.
+    std::uint64_t generation() const { return _generation; }
 
 private:
     // Left uninitialised on purpose: a request fills only what it uses.
@@ -36,7 +37,7 @@ private:
     std::uint64_t _entities[MAX_LABELS];
     std::size_t _suffix_count = 0;
     std::size_t _entity_count = 0;
-    std::uint64_t _id = 0;
+    std::uint64_t _generation = 0;
 };
 
 } // namespace adblock

@@ -13,6 +13,10 @@ namespace adblock {
 
 namespace {
 
+// What mapped_bytes() reports. The mappings it counts are the process's
+// own, in its one address space, beside its one heap whose figures it
+// completes: the count is process-wide as they are, and the allocators
+// that map through here hold no state to keep it in.
 std::atomic<std::size_t> mapped{0};
 
 std::size_t round_up(std::size_t bytes, std::size_t unit)

@@ -11,49 +11,61 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace adblock {
 
-namespace {
-
-// Match data and context per thread, made once: a match allocates nothing.
-struct MatchState
+bool LazyRegex::MatchState::_prepare()
 {
-    pcre2_match_data *data = nullptr;
-    pcre2_match_context *context = nullptr;
-    pcre2_jit_stack *jit_stack = nullptr;
-    MatchState()
-    {
-        data = pcre2_match_data_create(1, nullptr);
-        context = pcre2_match_context_create(nullptr);
-        // Bounds on backtracking: an expression that needs more on some URL
-        // is taken not to match it, instead of stalling the browser. PCRE2
-        // applies them afresh at every start position, hence the time
-        // budget in matches().
-        pcre2_set_match_limit(context, MATCH_LIMIT_PER_START);
-        pcre2_set_depth_limit(context, DEPTH_LIMIT);
-        pcre2_set_heap_limit(context, 16 * 1024); // KiB
-        jit_stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
-        if (jit_stack)
-            pcre2_jit_stack_assign(context, nullptr, jit_stack);
+    if (!_prepared) {
+        _prepared = true;
+        _data = pcre2_match_data_create(1, nullptr);
+        _context = pcre2_match_context_create(nullptr);
+        if (_context) {
+            // Bounds on backtracking: an expression that needs more on some
+            // URL is taken not to match it, instead of stalling the browser.
+            // PCRE2 applies them afresh at every start position, hence the
+            // time budget in matches().
+            pcre2_set_match_limit(_context, MATCH_LIMIT_PER_START);
+            pcre2_set_depth_limit(_context, DEPTH_LIMIT);
+            pcre2_set_heap_limit(_context, 16 * 1024); // KiB
+            _jit_stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+            if (_jit_stack)
+                pcre2_jit_stack_assign(_context, nullptr, _jit_stack);
+        }
     }
-    ~MatchState()
-    {
-        pcre2_jit_stack_free(jit_stack);
-        pcre2_match_context_free(context);
-        pcre2_match_data_free(data);
-    }
-    MatchState(const MatchState &) = delete;
-    MatchState &operator=(const MatchState &) = delete;
-};
-
-MatchState &match_state()
-{
-    thread_local MatchState state;
-    return state;
+    return _data && _context;
 }
 
-} // namespace
+void LazyRegex::MatchState::_free() noexcept
+{
+    pcre2_jit_stack_free(_jit_stack);
+    pcre2_match_context_free(_context);
+    pcre2_match_data_free(_data);
+}
+
+LazyRegex::MatchState::~MatchState()
+{
+    _free();
+}
+
+LazyRegex::MatchState::MatchState(MatchState &&other) noexcept
+    : _prepared(std::exchange(other._prepared, false)), _data(std::exchange(other._data, nullptr)),
+      _context(std::exchange(other._context, nullptr)), _jit_stack(std::exchange(other._jit_stack, nullptr))
+{
+}
+
+LazyRegex::MatchState &LazyRegex::MatchState::operator=(MatchState &&other) noexcept
+{
+    if (this != &other) {
+        _free();
+        _prepared = std::exchange(other._prepared, false);
+        _data = std::exchange(other._data, nullptr);
+        _context = std::exchange(other._context, nullptr);
+        _jit_stack = std::exchange(other._jit_stack, nullptr);
+    }
+    return *this;
+}
 
 LazyRegex::~LazyRegex()
 {
@@ -84,13 +96,10 @@ bool LazyRegex::failed() const
     return _code == nullptr;
 }
 
-bool LazyRegex::matches(std::string_view url) const
+bool LazyRegex::matches(std::string_view url, MatchState &state) const
 {
     _compile();
-    if (!_code)
-        return false;
-    MatchState &state = match_state();
-    if (!state.data || !state.context)
+    if (!_code || !state._prepare())
         return false;
     std::uint32_t options = 0;
     if (url.size() > MAX_REGEX_SUBJECT) {
@@ -125,11 +134,11 @@ bool LazyRegex::matches(std::string_view url) const
     const auto deadline = std::chrono::steady_clock::now() + REGEX_TIME_BUDGET;
     const auto subject = reinterpret_cast<PCRE2_SPTR>(url.data());
     for (PCRE2_SIZE start = 0;; start += STARTS_PER_BATCH) {
-        pcre2_set_offset_limit(state.context, start + STARTS_PER_BATCH - 1);
-        int rc = pcre2_match(_code, subject, url.size(), start, options, state.data, state.context);
+        pcre2_set_offset_limit(state._context, start + STARTS_PER_BATCH - 1);
+        int rc = pcre2_match(_code, subject, url.size(), start, options, state._data, state._context);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(_code, subject, url.size(), start, options | PCRE2_NO_JIT, state.data,
-                             state.context);
+            rc = pcre2_match(_code, subject, url.size(), start, options | PCRE2_NO_JIT, state._data,
+                             state._context);
         if (rc >= 0)
             return keep(true);
         if (rc != PCRE2_ERROR_NOMATCH || start + STARTS_PER_BATCH > url.size())
@@ -246,9 +255,11 @@ bool is_counted_quantifier(std::string_view s, std::size_t i, std::size_t &end)
 void regex_tokens(std::string_view s, std::pmr::vector<std::uint32_t> &tokens)
 {
     // Read the expression into atoms: a literal token character, a literal
-    // that is no token character (a boundary), or anything else.
-    thread_local std::vector<Atom> atoms;
-    atoms.clear();
+    // that is no token character (a boundary), or anything else. At most
+    // one per character; taken from where the tokens are (a build's arena),
+    // so that the list's expressions cost no allocation each.
+    std::pmr::vector<Atom> atoms(tokens.get_allocator());
+    atoms.reserve(s.size());
     int depth = 0;
     std::size_t i = 0;
     const auto push = [&](AtomKind kind, char c) {

@@ -17,6 +17,9 @@
 #include <vector>
 
 struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
+struct pcre2_real_match_context_8;
+struct pcre2_real_jit_stack_8;
 
 namespace adblock {
 
@@ -38,6 +41,32 @@ inline constexpr std::chrono::microseconds REGEX_TIME_BUDGET{500};
 class LazyRegex
 {
 public:
+    // What matching needs besides the expression (match data, limits, a
+    // JIT stack), made on the first match and then kept, so that a match
+    // allocates nothing. One state serves the matches of one thread at a
+    // time, whichever expression they are of.
+    class MatchState
+    {
+    public:
+        MatchState() = default;
+        ~MatchState();
+        MatchState(MatchState &&other) noexcept;
+        MatchState &operator=(MatchState &&other) noexcept;
+        MatchState(const MatchState &) = delete;
+        MatchState &operator=(const MatchState &) = delete;
+
+    private:
+        friend class LazyRegex;
+        // False when PCRE2 could not make what matching needs.
+        bool _prepare();
+        void _free() noexcept;
+
+        bool _prepared = false;
+        pcre2_real_match_data_8 *_data = nullptr;
+        pcre2_real_match_context_8 *_context = nullptr;
+        pcre2_real_jit_stack_8 *_jit_stack = nullptr;
+    };
+
     LazyRegex(std::string_view source, bool match_case) : _source(source), _match_case(match_case) {}
     ~LazyRegex();
     LazyRegex(const LazyRegex &) = delete;
@@ -46,7 +75,7 @@ public:
     // False for an expression that does not compile, and when matching
     // gives up at PCRE2's limits or the time budget (a URL built to make
     // it backtrack). Sees the first MAX_REGEX_SUBJECT bytes of the URL.
-    bool matches(std::string_view url) const;
+    bool matches(std::string_view url, MatchState &state) const;
 
     // Whether the expression failed to compile; compiles it if not yet.
     bool failed() const;

@@ -12,56 +12,27 @@
 
 namespace adblock {
 
-namespace {
-
-// Per-thread buffers: the engine answers on whichever thread asks, and a
-// request's views into them live only for one check on that thread.
-struct Buffers
+Request::Buffers::Buffers()
 {
-    std::string url_lower;
-    // Every wanted token as found, and where it starts.
-    std::vector<std::uint32_t> tokens;
-    std::vector<std::uint32_t> positions;
-    // The last page seen: its URL, lower-case host, registrable domain and
-    // hashes.
-    std::string source_url;
-    bool source_has_host = false;
-    std::string source_host;
-    std::string source_scratch;
-    std::size_t source_domain_offset = 0;
-    HostHashes source_hashes;
-    // The buffers only grow: resizing down and up again would fill them.
-    void grow(std::size_t size)
-    {
-        if (tokens.size() >= size)
-            return;
-        tokens.resize(size);
-        positions.resize(size);
-    }
-
-    Buffers()
-    {
-        url_lower.reserve(4096);
-        grow(1024);
-        source_url.reserve(1024);
-        source_host.reserve(256);
-        source_scratch.reserve(256);
-    }
-};
-
-Buffers &buffers()
-{
-    thread_local Buffers instance;
-    return instance;
+    url_lower.reserve(4096);
+    grow(1024);
+    source_url.reserve(1024);
+    source_host.reserve(256);
+    source_scratch.reserve(256);
 }
 
-} // namespace
-
-Request::Request(std::string_view url, std::string_view source_url, TypeMask type,
-                 const TokenFilter *wanted, const TokenFilter *wanted_past_host)
-    : _url(url), _type(type)
+void Request::Buffers::grow(std::size_t size)
 {
-    Buffers &buf = buffers();
+    if (tokens.size() >= size)
+        return;
+    tokens.resize(size);
+    positions.resize(size);
+}
+
+Request::Request(std::string_view url, std::string_view source_url, TypeMask type, Buffers &buf,
+                 const DomainResolver &resolver, const TokenFilter *wanted, const TokenFilter *wanted_past_host)
+    : _resolver(&resolver), _url(url), _type(type)
+{
     // The buffer only grows: resizing it to each URL would fill the bytes
     // it gains every time.
     if (buf.url_lower.size() < url.size() + TOKEN_HASH_PADDING)
@@ -84,7 +55,7 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
             if (buf.source_scratch != buf.source_host) {
                 buf.source_host.swap(buf.source_scratch);
                 buf.source_domain_offset = buf.source_host.size()
-                    - DomainResolver::instance().registrable_domain(buf.source_host).size();
+                    - _resolver->registrable_domain(buf.source_host).size();
                 buf.source_hashes.compute(buf.source_host,
                                           std::string_view(buf.source_host).substr(buf.source_domain_offset));
             }
@@ -110,7 +81,7 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
     } else if (request_host.size() > _source_domain.size()
                && request_host[request_host.size() - _source_domain.size() - 1] == '.'
                && request_host.substr(request_host.size() - _source_domain.size()) == _source_domain) {
-        _domain = DomainResolver::instance().registrable_domain(request_host);
+        _domain = _resolver->registrable_domain(request_host);
         _domain_ready = true;
         _third_party = _domain != _source_domain;
     } else {
@@ -127,7 +98,7 @@ Request::Request(std::string_view url, std::string_view source_url, TypeMask typ
 std::string_view Request::domain() const
 {
     if (!_domain_ready) {
-        _domain = DomainResolver::instance().registrable_domain(host());
+        _domain = _resolver->registrable_domain(host());
         _domain_ready = true;
     }
     return _domain;

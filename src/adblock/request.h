@@ -2,10 +2,11 @@
 // (for match-case filters and regular expressions) and lower-cased (for
 // everything else), the host and registrable domain of the URL and of its
 // page, whether it is third-party, its type, and its token hashes. The
-// lower-case copy and the tokens live in per-thread buffers that keep their
-// capacity, so building a request allocates nothing once they have grown.
-// What is derived from the page's host is kept per thread for the next
-// request, which nearly always comes from the same page.
+// lower-case copy and the tokens live in buffers that the caller keeps from
+// one request to the next and that keep their capacity, so building a
+// request allocates nothing once they have grown. What is derived from the
+// page's host is kept in them for the next request, which nearly always
+// comes from the same page.
 #pragma once
 
 #include "adblock/hosthashes.h"
@@ -14,13 +15,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace adblock {
+
+class DomainResolver;
 
 class Request
 {
 public:
+    // What requests built one after another share. A request's views into
+    // them hold until the next request is built with them. The page's
+    // domain was found by one resolver: the buffers go with that resolver.
+    struct Buffers
+    {
+        Buffers();
+
+        std::string url_lower;
+        // Every wanted token as found, and where it starts.
+        std::vector<std::uint32_t> tokens;
+        std::vector<std::uint32_t> positions;
+        // The last page seen: its URL, lower-case host, registrable domain
+        // and hashes.
+        std::string source_url;
+        bool source_has_host = false;
+        std::string source_host;
+        std::string source_scratch;
+        std::size_t source_domain_offset = 0;
+        HostHashes source_hashes;
+
+        // The buffers only grow: resizing down and up again would fill them.
+        void grow(std::size_t size);
+    };
+
     // A page URL without a host (empty, "about:blank", "data:", not a URL)
     // means the request has no page: it is first-party to nothing, so it
     // counts as third-party and matches no "domain=" that includes hosts.
@@ -29,8 +58,9 @@ public:
     // dropped at once, since no filter is filed under them. With
     // wanted_past_host as well, that set is for the tokens that start
     // after the host.
-    Request(std::string_view url, std::string_view source_url, TypeMask type,
-            const TokenFilter *wanted = nullptr, const TokenFilter *wanted_past_host = nullptr);
+    Request(std::string_view url, std::string_view source_url, TypeMask type, Buffers &buffers,
+            const DomainResolver &resolver, const TokenFilter *wanted = nullptr,
+            const TokenFilter *wanted_past_host = nullptr);
 
     Request(const Request &) = delete;
     Request &operator=(const Request &) = delete;
@@ -70,6 +100,7 @@ public:
     const HostHashes &host_hashes() const;
 
 private:
+    const DomainResolver *_resolver;
     std::string_view _url;
     std::string_view _url_lower;
     std::size_t _host_begin = 0;

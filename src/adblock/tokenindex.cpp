@@ -6,28 +6,19 @@
 
 namespace adblock {
 
-const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, std::size_t &count) const
+const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &request, Scratch &scratch,
+                                                            std::size_t &count) const
 {
     // A URL repeats tokens ("com", "www", a host in its query); each key is
     // offered once, with the places it occurs. The entry of a key seen
-    // before in this request is remembered in a small per-thread table
+    // before in this request is remembered in a small table of the scratch
     // indexed by its slot and stamped with the request's number, so that
     // telling a repeat from a new key takes no scan and no branch (which
     // one it is cannot be predicted). A key whose table place another has
     // taken starts an entry of its own, which still covers all of its
     // places between the entries.
-    struct SeenEntry
-    {
-        std::uint32_t request = 0;
-        std::uint32_t entry = 0;
-    };
-    struct Seen
-    {
-        std::uint32_t request = 0;
-        SeenEntry at[256];
-    };
-    thread_local std::vector<Found> found;
-    thread_local Seen seen;
+    std::vector<Found> &found = scratch.found;
+    Scratch::Seen &seen = scratch.seen;
     count = 0;
     if (_key_count == 0)
         return found;
@@ -36,7 +27,7 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
         found.resize(most);
     if (++seen.request == 0) {
         // The stamps wrapped: the old ones could pass for this request's.
-        seen = Seen();
+        seen = Scratch::Seen();
         seen.request = 1;
     }
     const std::uint32_t stamp = seen.request;
@@ -56,7 +47,7 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
             continue;
         prefetch(&_candidates[slot->begin]);
         prefetch(&_filters[slot->begin]);
-        SeenEntry &mark = seen.at[static_cast<std::size_t>(slot - slots) & 255];
+        Scratch::SeenEntry &mark = seen.at[static_cast<std::size_t>(slot - slots) & 255];
         // Any entry a mark names is inside the buffer, which only grows.
         const bool repeat = (mark.request == stamp) & (out[mark.entry].slot == slot);
         // A select, not a branch: which of the two it is cannot be predicted.
@@ -74,31 +65,25 @@ const std::vector<TokenIndex::Found> &TokenIndex::find_keys(const Request &reque
     if (_has_host_keys) {
         if (const HostHashes *page = request.source_hashes()) {
             // The page's keys are the same for all of its requests: they
-            // are looked up again only when the page or the index changes.
-            struct PageKeys
-            {
-                std::uint64_t index = 0;
-                std::uint64_t page = 0;
-                std::vector<const Slot *> slots;
-            };
-            thread_local PageKeys page_keys;
-            if (page_keys.index != _id || page_keys.page != page->id()) {
-                page_keys.index = _id;
-                page_keys.page = page->id();
-                page_keys.slots.clear();
+            // are looked up again only when the page changes.
+            Scratch::PageKeys &page_keys = scratch.page_keys;
+            if (page_keys.page != page || page_keys.generation != page->generation()) {
+                page_keys.page = page;
+                page_keys.generation = page->generation();
+                page_keys.host_slots.clear();
                 const auto add_host = [&](std::uint64_t hash) {
                     const std::uint32_t key = host_key(hash);
                     if (!_key_filter.may_contain(key))
                         return;
                     if (const Slot *slot = _find(key))
-                        page_keys.slots.push_back(slot);
+                        page_keys.host_slots.push_back(slot);
                 };
                 for (std::size_t i = 0; i < page->suffix_count(); ++i)
                     add_host(page->suffixes()[i]);
                 for (std::size_t i = 0; i < page->entity_count(); ++i)
                     add_host(page->entities()[i]);
             }
-            for (const Slot *slot : page_keys.slots) {
+            for (const Slot *slot : page_keys.host_slots) {
                 out[count].slot = slot;
                 out[count++].place_count = 0;
             }

@@ -22,8 +22,8 @@
 // each). The table is open addressing over 32-bit keys with linear
 // probing, half full at most, each slot holding a key and where its runs
 // lie; in front of it a TokenFilter of the keys answers for most tokens no
-// filter is filed under. Look-ups allocate nothing once the per-thread
-// buffer of found keys has grown.
+// filter is filed under. Look-ups allocate nothing once the caller's
+// buffer of found keys (Scratch) has grown.
 #pragma once
 
 #include "adblock/bytescan.h"
@@ -78,12 +78,40 @@ public:
         std::uint32_t places[Request::MAX_PLACES + 1];
     };
 
+    // What find_keys() reuses from one request to the next: the buffer of
+    // found keys, which only grows; the table that tells a key repeated in
+    // a URL from a new one; the keys of the last page's hosts. A scratch
+    // serves one index, and requests built with one Request::Buffers.
+    struct Scratch
+    {
+        struct SeenEntry
+        {
+            std::uint32_t request = 0;
+            std::uint32_t entry = 0;
+        };
+        struct Seen
+        {
+            std::uint32_t request = 0; // the stamp of the latest request
+            SeenEntry at[256];
+        };
+        struct PageKeys
+        {
+            const HostHashes *page = nullptr;
+            std::uint64_t generation = 0; // the page's, when its keys were found
+            std::vector<const Slot *> host_slots;
+        };
+
+        std::vector<Found> found;
+        Seen seen;
+        PageKeys page_keys;
+    };
+
     // An empty index; TokenIndexBuilder makes full ones.
     TokenIndex() = default;
 
     // Looks the request's tokens and page hosts up, once for all kinds.
-    // The result lives in a per-thread buffer until the next call.
-    const std::vector<Found> &find_keys(const Request &request, std::size_t &count) const;
+    // The result lives in the scratch until the next call.
+    const std::vector<Found> &find_keys(const Request &request, Scratch &scratch, std::size_t &count) const;
 
     // Offers the request's candidate filters of one kind to
     // accept(filter, places), in turn, until it returns true; returns that
@@ -148,7 +176,6 @@ private:
     std::size_t _filter_counts[KIND_COUNT] = {};
     std::size_t _key_count = 0;
     bool _has_host_keys = false;
-    std::uint64_t _id = 0; // this build of the index, unlike any other in the process
 };
 
 inline const TokenIndex::Slot *TokenIndex::_find(std::uint32_t key) const

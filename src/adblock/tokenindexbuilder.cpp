@@ -9,7 +9,6 @@
 #include "adblock/url.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace adblock {
 
@@ -141,9 +140,7 @@ TokenIndexBuilder::TokenIndexBuilder(FilterArray filters, const std::vector<std:
 
 TokenIndex TokenIndexBuilder::build(const std::array<std::vector<std::uint32_t>, KIND_COUNT> &ids)
 {
-    static std::atomic<std::uint64_t> builds{0};
     TokenIndex index;
-    index._id = ++builds;
 
     std::size_t filter_total = 0;
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind)

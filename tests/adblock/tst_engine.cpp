@@ -1,13 +1,15 @@
 // The engine as a whole: the order of its answer (important filters,
 // blocking ones, exceptions), "badfilter" cancelling filters and page
-// exceptions, the filters a result names, engines and pages asked in turn,
-// lists of any bytes, and the memory it gives back.
+// exceptions, the filters a result names, engines and pages asked in turn
+// (and one built where another was), lists of any bytes, and the memory it
+// gives back.
 #include "adblock/engine.h"
 #include "adblock/hugepages.h"
 #include "enginecases.h"
 
 #include <QtTest/QtTest>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ private slots:
     void pageHiding();
     void resultNamesTheDecidingFilters();
     void enginesAndPagesInTurn();
+    void engineBuiltWhereAnotherWas();
     void arbitraryBytes();
     void engineGivesBackItsBlocks();
 };
@@ -126,9 +129,9 @@ void TestEngine::resultNamesTheDecidingFilters()
 
 void TestEngine::enginesAndPagesInTurn()
 {
-    // What a check keeps from one request to the next on its thread (the
-    // page's hosts, the filters they select) must follow both the page
-    // and the engine asked.
+    // What a check keeps from one request to the next (the page's hosts,
+    // the filters they select) must follow both the page and the engine
+    // asked.
     const adblock::Engine site = engine_from("$script,domain=site.com");
     const adblock::Engine other = engine_from("$script,domain=other.com");
     const char *url = "https://cdn.net/x.js";
@@ -140,6 +143,26 @@ void TestEngine::enginesAndPagesInTurn()
         QVERIFY(other.check(url, "https://www.other.com/", "script"));
         QVERIFY(!site.check(url, "https://www.other.com/", "script"));
     }
+}
+
+void TestEngine::engineBuiltWhereAnotherWas()
+{
+    // An engine built at the address of one that is gone must answer from
+    // its own filters, not from what the other kept for the page (the
+    // filters its hosts select, its "$document" exception).
+    const char *script = "https://cdn.net/x.js";
+    std::optional<adblock::Engine> engine;
+    engine.emplace(engine_from("$script,domain=site.com\n||ads.net^\n@@||other.com^$document"));
+    QVERIFY(engine->check(script, "https://site.com/", "script"));
+    QVERIFY(!engine->check("https://ads.net/x", "https://other.com/", "other"));
+    const void *const first_place = &*engine;
+    engine.reset();
+    engine.emplace(engine_from("$script,domain=other.com\n||ads.net^\n@@||other.com/kept/$document"));
+    QCOMPARE(static_cast<const void *>(&*engine), first_place);
+    // The same page as the last request to the old engine.
+    QVERIFY(engine->check(script, "https://other.com/", "script"));
+    QVERIFY(engine->check("https://ads.net/x", "https://other.com/", "other"));
+    QVERIFY(!engine->check(script, "https://site.com/", "script"));
 }
 
 void TestEngine::arbitraryBytes()
