@@ -49,6 +49,16 @@ inline void decision_columns()
     QTest::addColumn<bool>("blocked");
 }
 
+// A row of that table.
+struct DecisionRow
+{
+    void operator()(const char *name, const QString &filters, const QString &url,
+                    const QString &source, const QString &type, bool blocked) const
+    {
+        QTest::newRow(name) << filters << url << source << type << blocked;
+    }
+};
+
 inline void check_decision()
 {
     QFETCH(QString, filters);
@@ -72,6 +82,20 @@ inline void hiding_columns()
     QTest::addColumn<bool>("generic");
     QTest::addColumn<QStringList>("generic_selectors");
 }
+
+struct HidingRow
+{
+    void operator()(const char *name, const QString &filters, const char *page,
+                    const QStringList &selectors, bool generic,
+                    const QStringList &generic_selectors = {}) const
+    {
+        QTest::newRow(name) << filters << QString(page) << selectors << generic << generic_selectors;
+    }
+};
+
+// Rules of a site and a generic one, for exceptions to take away.
+inline const QString SITE_RULES = QStringLiteral("example.com##.ad\nexample.com##a[href*=\"/promo/\"]\n");
+inline const QString PLAIN_SELECTOR = QStringLiteral("a[href^=\"http://ads.\"]");
 
 inline void check_hiding()
 {
@@ -98,6 +122,15 @@ inline void names_columns()
     QTest::addColumn<QString>("ids");
     QTest::addColumn<QStringList>("selectors");
 }
+
+struct NamesRow
+{
+    void operator()(const char *name, const QString &filters, const char *page, const char *classes,
+                    const char *ids, const QStringList &selectors) const
+    {
+        QTest::newRow(name) << filters << QString(page) << QString(classes) << QString(ids) << selectors;
+    }
+};
 
 inline void check_names()
 {

@@ -20,12 +20,9 @@ void TestCosmeticIndex::pageHiding_data()
 {
     enginecases::hiding_columns();
 
-    const QString site = "example.com##.ad\nexample.com##a[href*=\"/promo/\"]\n";
-    const QString plain = "a[href^=\"http://ads.\"]";
-    const auto row = [](const char *name, const QString &filters, const char *page, const QStringList &selectors,
-                        bool generic, const QStringList &generic_selectors = {}) {
-        QTest::newRow(name) << filters << QString(page) << selectors << generic << generic_selectors;
-    };
+    const QString &site = enginecases::SITE_RULES;
+    const QString &plain = enginecases::PLAIN_SELECTOR;
+    const enginecases::HidingRow row;
 
     // Hosts and entities.
     row("host", site, "https://example.com/x", {".ad", "a[href*=\"/promo/\"]"}, true);
@@ -84,10 +81,7 @@ void TestCosmeticIndex::selectorsByName_data()
     enginecases::names_columns();
 
     const QString rules = "##.ad\n##.ad > div\n###ad_top\n##.adbox\n##div.ad\n##.ad, .b\n##.ad-wide\n##.ad\\:x\n";
-    const auto row = [](const char *name, const QString &filters, const char *page, const char *classes,
-                        const char *ids, const QStringList &selectors) {
-        QTest::newRow(name) << filters << QString(page) << QString(classes) << QString(ids) << selectors;
-    };
+    const enginecases::NamesRow row;
     row("class", rules, "https://a.net/", "ad", "", {".ad", ".ad > div"});
     row("id", rules, "https://a.net/", "", "ad_top", {"#ad_top"});
     row("a class is not an id", rules, "https://a.net/", "ad_top", "ad", {});

@@ -19,10 +19,7 @@ void TestDomainList::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     // domain= and from=.
     row("domain", "||ads.net^$domain=site.com", "https://ads.net/", "https://www.site.com/", "other", true);

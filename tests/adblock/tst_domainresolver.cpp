@@ -18,10 +18,7 @@ void TestDomainResolver::decisions_data()
 {
     enginecases::decision_columns();
 
-    const auto row = [](const char *name, const QString &filters, const QString &url,
-                        const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     row("public suffix, same site", "||b.co.uk^$third-party", "https://x.b.co.uk/", "https://y.b.co.uk/", "other", false);
     row("public suffix, other site", "||b.co.uk^$third-party", "https://x.b.co.uk/", "https://c.co.uk/", "other", true);

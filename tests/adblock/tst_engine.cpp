@@ -54,10 +54,7 @@ void TestEngine::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     // Exceptions, important, badfilter.
     row("exception", "||ads.net^\n@@||ads.net/ok/", "https://ads.net/ok/1.js", page, "other", false);
@@ -82,12 +79,9 @@ void TestEngine::pageHiding_data()
 {
     enginecases::hiding_columns();
 
-    const QString site = "example.com##.ad\nexample.com##a[href*=\"/promo/\"]\n";
-    const QString plain = "a[href^=\"http://ads.\"]";
-    const auto row = [](const char *name, const QString &filters, const char *page, const QStringList &selectors,
-                        bool generic, const QStringList &generic_selectors = {}) {
-        QTest::newRow(name) << filters << QString(page) << selectors << generic << generic_selectors;
-    };
+    const QString &site = enginecases::SITE_RULES;
+    const QString &plain = enginecases::PLAIN_SELECTOR;
+    const enginecases::HidingRow row;
 
     // Page exceptions cancelled, or not, by "badfilter".
     const QString both = site + "##" + plain + "\n";

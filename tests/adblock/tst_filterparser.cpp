@@ -159,10 +159,7 @@ void TestFilterParser::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     row("denyallow without domain", "/ads/$denyallow=a.com", "https://b.com/ads/", page, "other", false);
 

@@ -27,10 +27,7 @@ void TestLazyRegex::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     row("slashes around make a regex", "/banner/", "https://a.com/img/banners/1.png", page, "other", true);
     row("regex", "/banner\\d+\\.gif/", "https://a.com/banner12.gif", page, "other", true);

@@ -25,10 +25,7 @@ void TestPageExceptions::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     // A "$document" exception spares the requests of the pages it covers.
     row("document exception spares the page's requests", "||ads.net^\n@@||site.com^$document",
@@ -59,12 +56,9 @@ void TestPageExceptions::pageHiding_data()
 {
     enginecases::hiding_columns();
 
-    const QString site = "example.com##.ad\nexample.com##a[href*=\"/promo/\"]\n";
-    const QString plain = "a[href^=\"http://ads.\"]";
-    const auto row = [](const char *name, const QString &filters, const char *page, const QStringList &selectors,
-                        bool generic, const QStringList &generic_selectors = {}) {
-        QTest::newRow(name) << filters << QString(page) << selectors << generic << generic_selectors;
-    };
+    const QString &site = enginecases::SITE_RULES;
+    const QString &plain = enginecases::PLAIN_SELECTOR;
+    const enginecases::HidingRow row;
 
     // The site's rules and a generic one, for the exceptions to take away.
     const QString both = site + "##" + plain + "\n";
@@ -100,10 +94,7 @@ void TestPageExceptions::selectorsByName_data()
     enginecases::names_columns();
 
     const QString rules = "##.ad\n##.ad > div\n###ad_top\n##.adbox\n##div.ad\n##.ad, .b\n##.ad-wide\n##.ad\\:x\n";
-    const auto row = [](const char *name, const QString &filters, const char *page, const char *classes,
-                        const char *ids, const QStringList &selectors) {
-        QTest::newRow(name) << filters << QString(page) << QString(classes) << QString(ids) << selectors;
-    };
+    const enginecases::NamesRow row;
     row("generichide", rules + "@@||a.net^$generichide", "https://a.net/", "ad", "ad_top", {});
     row("elemhide", rules + "@@||a.net^$elemhide", "https://a.net/", "ad", "ad_top", {});
     row("document", rules + "@@||a.net^$document", "https://a.net/", "ad", "ad_top", {});

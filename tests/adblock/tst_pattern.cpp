@@ -20,10 +20,7 @@ void TestPattern::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     // Plain text, anchors, separators, wildcards.
     row("substring", "/banner/ad", "https://a.com/img/banner/ad.png", page, "other", true);

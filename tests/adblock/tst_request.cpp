@@ -24,10 +24,7 @@ void TestRequest::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     row("third-party, third-party request", "||ads.net^$third-party", "https://ads.net/", page, "other", true);
     row("third-party, first-party request", "||ads.net^$third-party", "https://ads.net/", "https://www.ads.net/", "other", false);

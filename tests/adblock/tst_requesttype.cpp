@@ -19,10 +19,7 @@ void TestRequestType::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     row("type option against other", "||ads.net^$script", "https://ads.net/x.js", page, "other", false);
     row("type option", "||ads.net^$script", "https://ads.net/x.js", page, "script", true);

@@ -26,10 +26,7 @@ void TestTokenIndex::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     // The others make "example" the commoner token, so the first filter is
     // filed under a token of its path, which no host has.

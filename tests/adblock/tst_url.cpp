@@ -261,10 +261,7 @@ void TestUrl::decisions_data()
     enginecases::decision_columns();
 
     const QString page = QStringLiteral("https://news.example.org/");
-    const auto row = [&](const char *name, const QString &filters, const QString &url,
-                         const QString &source, const QString &type, bool blocked) {
-        QTest::newRow(name) << filters << url << source << type << blocked;
-    };
+    const enginecases::DecisionRow row;
 
     row("host anchor, user information", "||ads.net^", "https://user@ads.net/", page, "other", true);
     // Authorities longer than one 16-byte step of the host scan.
