@@ -2,9 +2,9 @@
 
 #include "app/launch.h"
 #include "blocker/easylist.h"
+#include "blocker/siteallowlist.h"
 #include "browser/browser.h"
 #include "browser/sessionstore.h"
-#include "blocker/adblockinterceptor.h"
 #include "core/datalocations.h"
 #include "core/localfileguard.h"
 #include "core/privatefiles.h"
@@ -167,10 +167,11 @@ bool apply_start_settings(ProfileContext &context, QWebEngineProfile *profile,
     bool list_unusable = false;
     // The ad blocker applies the local-file rule too; without it the
     // profile gets a guard that applies only that.
-    AdBlockInterceptor *blocker = nullptr;
-    if (values.enable_adblock)
-        blocker = install_adblock(profile, context.locations().EASYLIST_PATH, &context.ad_allowlist(),
-                                  EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS, &list_unusable);
+    // The sites allowed ads are read only when there is a blocker to ask.
+    const SiteAllowlist *allowlist = values.enable_adblock ? &context.ad_allowlist() : nullptr;
+    AdBlockInterceptor *blocker =
+        prepare_adblock(values.enable_adblock, profile, context.locations().EASYLIST_PATH, allowlist,
+                        EASYLIST_URL, EASYLIST_FETCH_TIMEOUT_MS, &list_unusable);
     context.set_ad_blocker(blocker);
     if (!blocker)
         guard_local_files(profile);
