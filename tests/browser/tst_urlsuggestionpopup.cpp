@@ -76,8 +76,10 @@ private slots:
     {
         QVERIFY(make_browser());
         QTest::keyClicks(_window.browser()->url_bar(), "cafe");
+        // The history's rows join the bookmark's once the start-up read
+        // of the file, away from the window, is done.
         QTRY_VERIFY(popup()->isVisible());
-        QCOMPARE(shown(), (QStringList{url("/menu"), url("/cafe")}));
+        QTRY_COMPARE(shown(), (QStringList{url("/menu"), url("/cafe")}));
         QTest::keyClicks(_window.browser()->url_bar(), " flore");
         QTRY_COMPARE(shown(), QStringList{url("/cafe")});
         QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Escape);
