@@ -1,8 +1,8 @@
-// The one background thread that writes record files, so that a visit never
-// waits for a whole history to be serialised and synced to disk. Work for a
-// file runs in the order it was queued; changes queued while an earlier
-// write is under way are applied together and written once. Everything
-// queued is written before the program ends.
+// The background thread that writes a profile's record files, so that a
+// visit never waits for a whole history to be serialised and synced to
+// disk. Work for a file runs in the order it was queued; changes queued
+// while an earlier write is under way are applied together and written
+// once. Everything queued is written before the writer goes away.
 #pragma once
 
 #include <QString>
