@@ -196,14 +196,15 @@ private slots:
         QTest::mouseMove(target, QPoint(150, 350));
         QVERIFY(webtest::wait_until([&] { return window->statusBar()->currentMessage().isEmpty(); }));
 
-        // Over the link again, then another tab comes to the front: its
-        // address goes with the tab it belongs to.
+        // Over the link again, then another tab (loading nothing, so no
+        // progress takes the bar) comes to the front: the address goes
+        // with the tab it belongs to.
         QVERIFY(webtest::wait_until([&] {
             QTest::mouseMove(target, QPoint(100, 50));
             return window->statusBar()->currentMessage() == full;
         }, 15000));
-        window->add_tab(QUrl(_window.url("/")));
-        QVERIFY(window->statusBar()->currentMessage() != full);
+        window->add_tab(QUrl(), /*skip_home=*/true);
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
     }
 
     // ---- Print from the page ---------------------------------------------------
