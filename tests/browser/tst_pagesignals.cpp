@@ -229,6 +229,31 @@ private slots:
         QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("PDF saved successfully."));
     }
 
+    // A page that asks again while the save dialog is open gets no second
+    // dialog on top of it; the one print goes on.
+    void printAskedAgainWhileAskingOpensNoSecondDialog()
+    {
+        Browser *window = _window.open(false);
+        QVERIFY(window);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("once.pdf"));
+        BrowserTab *tab = window->current_view();
+        QVERIFY(webtest::load(tab->page(), QUrl(_window.url("/prints"))));
+        int asked = 0;
+        window->tab_commands()->printing()->set_save_file_dialog(
+            [&](QWidget *, const QString &, const QString &, const QString &) {
+                ++asked;
+                // The page's second request arrives while this one is open.
+                webtest::run_js(tab->page(), QStringLiteral("window.print(); true"));
+                QTest::qWait(500);
+                return path;
+            });
+        webtest::run_js(tab->page(), QStringLiteral("window.print(); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(read_all(path).startsWith("%PDF"), 30000);
+        QTest::qWait(500);
+        QCOMPARE(asked, 1);
+    }
+
     // A page in the background gets no dialog over the page in front; its
     // request waits until the user shows it, then it prints that page.
     void backgroundPagesPrintWaitsForItsTab()
