@@ -5,6 +5,7 @@
 #include "browser/browsertab.h"
 #include "browser/findbar.h"
 #include "browser/launchaddress.h"
+#include "browser/linkstatus.h"
 #include "browser/opensettings.h"
 #include "browser/printcommand.h"
 #include "browser/tabcommands.h"
@@ -89,6 +90,11 @@ Browser::Browser(ProfileContext &context, const QString &search_engine, const QS
     layout->addWidget(splitter);
     setCentralWidget(central);
     setStatusBar(new QStatusBar);
+    auto *link_status = new LinkStatus(statusBar());
+    connect(_tabs, &TabWidget::link_hovered, link_status, &LinkStatus::show_link);
+    connect(_tabs, &TabWidget::current_changed, link_status, &LinkStatus::clear);
+    connect(_tabs, &TabWidget::print_requested, _commands,
+            [this](BrowserTab *tab) { _commands->printing()->print(tab); });
 
     _build_commands();
     if (open_home_tab)

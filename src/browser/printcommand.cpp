@@ -30,9 +30,17 @@ void PrintCommand::watch(PdfPrintQueue *queue)
 
 void PrintCommand::print(BrowserTab *tab)
 {
+    // One question at a time: a page that asks again while the dialog is
+    // open (or Ctrl+P pressed then) gets no second dialog on top.
+    if (_asking)
+        return;
+    const QPointer<BrowserTab> printed = tab;
+    _asking = true;
     const QString path = _save_file_dialog(_window, QStringLiteral("Save as PDF"), QString(),
                                            QStringLiteral("PDF Files (*.pdf)"));
-    if (path.isEmpty())
+    _asking = false;
+    // The tab may have closed while the dialog was open.
+    if (path.isEmpty() || !printed)
         return;
     _save_path = path;
     _window->statusBar()->showMessage(QStringLiteral("Generating PDF..."));

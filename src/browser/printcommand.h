@@ -43,6 +43,7 @@ private:
 
     QMainWindow *const _window;
     QString _save_path;
+    bool _asking = false; // the save dialog is open
     SaveFileDialog _save_file_dialog;
     // A closed tab's queue stays while its page prints.
     QList<QPointer<PdfPrintQueue>> _queues;

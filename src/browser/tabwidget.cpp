@@ -1,12 +1,18 @@
 #include "browser/tabwidget.h"
 
 #include "browser/addressinput.h"
+#include "browser/soundmark.h"
+#include "browser/tabrowmenu.h"
 
 #include <QIcon>
+#include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 namespace quorvel {
 
@@ -20,8 +26,10 @@ TabWidget::TabWidget(BrowserTab::NewWindowHandler new_window, QWidget *parent)
     _tabs->setDocumentMode(true);
     _tabs->setTabsClosable(true);
     connect(_tabs, &QTabWidget::tabCloseRequested, this, &TabWidget::close_requested);
-    connect(_tabs, &QTabWidget::currentChanged, this, &TabWidget::current_changed);
+    connect(_tabs, &QTabWidget::currentChanged, this, &TabWidget::_on_current_changed);
     connect(_tabs->tabBar(), &QTabBar::tabMoved, this, &TabWidget::tab_moved);
+    _tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_tabs->tabBar(), &QWidget::customContextMenuRequested, this, &TabWidget::_show_tab_menu);
 }
 
 int TabWidget::count() const
@@ -103,6 +111,21 @@ void TabWidget::adopt(BrowserTab *tab)
         if (tab == current_tab())
             emit icon_changed(icon);
     });
+    QWebEnginePage *page = tab->page();
+    connect(page, &QWebEnginePage::linkHovered, this, [this, tab](const QString &url) {
+        if (tab == current_tab())
+            emit link_hovered(url);
+    });
+    connect(page, &QWebEnginePage::recentlyAudibleChanged, this, [this, tab] { _update_sound_mark(tab); });
+    connect(page, &QWebEnginePage::audioMutedChanged, this, [this, tab] { _update_sound_mark(tab); });
+    // Queued: the print asks where to save in a dialog of its own, which
+    // must not run inside the engine's report.
+    connect(page, &QWebEnginePage::printRequested, this,
+            [this, asking = QPointer<BrowserTab>(tab)] {
+                if (asking)
+                    _on_print_requested(asking);
+            },
+            Qt::QueuedConnection);
     connect(tab, &BrowserTab::bookmark_requested, this, &TabWidget::bookmark_requested);
     connect(tab, &BrowserTab::unbookmark_requested, this, &TabWidget::unbookmark_requested);
     tab->set_new_window_handler(_new_window);
@@ -112,6 +135,7 @@ void TabWidget::adopt(BrowserTab *tab)
 int TabWidget::add(BrowserTab *tab, const QString &text)
 {
     const int index = _tabs->addTab(tab, text);
+    _set_text(index, text);
     _tabs->setCurrentIndex(index);
     return index;
 }
@@ -122,6 +146,7 @@ void TabWidget::close(int index)
     if (!tab)
         return;
     _tabs->removeTab(index);
+    _waiting_prints.removeAll(tab);
     tab->dispose();
 }
 
@@ -130,7 +155,62 @@ void TabWidget::update_tab_title(BrowserTab *view, const QString &title)
     const int index = index_of(view);
     if (index < 0)
         return;
-    _tabs->setTabText(index, tab_text_for_title(title, view->_is_private));
+    _set_text(index, tab_text_for_title(title, view->_is_private));
+}
+
+void TabWidget::_set_text(int index, const QString &text)
+{
+    _tabs->tabBar()->setTabData(index, text);
+    const BrowserTab *tab = tab_at(index);
+    const QWebEnginePage *page = tab ? tab->page() : nullptr;
+    _tabs->setTabText(index, page ? tab_text_with_sound(text, page->recentlyAudible(), page->isAudioMuted())
+                                  : text);
+}
+
+void TabWidget::_update_sound_mark(BrowserTab *view)
+{
+    const int index = index_of(view);
+    if (index >= 0)
+        _set_text(index, _tabs->tabBar()->tabData(index).toString());
+}
+
+void TabWidget::_on_print_requested(BrowserTab *tab)
+{
+    if (index_of(tab) < 0)
+        return;
+    if (tab == current_tab()) {
+        emit print_requested(tab);
+        return;
+    }
+    // A page out of sight does not get to open a dialog over the one in
+    // front; it asks again, once, when the user looks at it.
+    if (!_waiting_prints.contains(tab))
+        _waiting_prints.append(tab);
+}
+
+void TabWidget::_on_current_changed(int index)
+{
+    emit current_changed(index);
+    BrowserTab *tab = tab_at(index);
+    _waiting_prints.removeAll(nullptr);
+    if (tab && _waiting_prints.removeAll(tab) > 0) {
+        const QPointer<BrowserTab> waiting = tab;
+        // After the window has taken the change in.
+        QTimer::singleShot(0, this, [this, waiting] {
+            if (waiting && waiting == current_tab())
+                emit print_requested(waiting);
+        });
+    }
+}
+
+void TabWidget::_show_tab_menu(const QPoint &pos)
+{
+    BrowserTab *tab = tab_at(_tabs->tabBar()->tabAt(pos));
+    if (!tab)
+        return;
+    const QPointer<QMenu> menu = build_tab_row_menu(tab, this);
+    menu->exec(_tabs->tabBar()->mapToGlobal(pos));
+    delete menu.data();
 }
 
 void TabWidget::_update_tab_icon(BrowserTab *view, const QIcon &icon)

@@ -3,12 +3,16 @@
 // adopted. Each tab's text and icon are kept here; of the tabs' own
 // signals it passes on the current tab's title, address and icon, so the
 // window never listens to a page itself. Load progress is the exception:
-// the status bar shows every tab's, the background ones' too.
+// the status bar shows every tab's, the background ones' too. A tab's text
+// carries a mark while its page plays sound or is muted; the tab's own
+// menu on the row mutes it. A page's own request to print is passed on
+// when its tab is in front, a background tab's once it is shown.
 #pragma once
 
 #include "browser/browsertab.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QIcon;
@@ -52,6 +56,8 @@ public:
     // A tab's text: its title, shortened, marked when private.
     void update_tab_title(BrowserTab *view, const QString &title);
     void _update_tab_icon(BrowserTab *view, const QIcon &icon);
+    // The tab's text again, with the mark for what its page plays now.
+    void _update_sound_mark(BrowserTab *view);
 
 signals:
     void current_changed(int index);
@@ -64,6 +70,11 @@ signals:
     void title_changed(const QString &title);
     void url_changed(const QUrl &url);
     void icon_changed(const QIcon &icon);
+    // The address of the link under the pointer in the current tab; empty
+    // when the pointer left it.
+    void link_hovered(const QString &url);
+    // A page asked to be printed (window.print()); its tab is in front.
+    void print_requested(BrowserTab *tab);
     // Any tab's.
     void load_progress(int progress);
     // Any tab's title or address changed (after the current tab's own
@@ -76,7 +87,15 @@ signals:
     void unbookmark_requested();
 
 private:
+    // The text without the sound mark, kept with the tab on the row.
+    void _set_text(int index, const QString &text);
+    void _on_print_requested(BrowserTab *tab);
+    void _on_current_changed(int index);
+    void _show_tab_menu(const QPoint &pos);
+
     QTabWidget *const _tabs;
+    // Background tabs whose pages asked to print, until they are shown.
+    QList<QPointer<BrowserTab>> _waiting_prints;
     const BrowserTab::NewWindowHandler _new_window;
 };
 
