@@ -20,6 +20,7 @@
 #include "profile/profilecontext.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -145,7 +146,11 @@ void Browser::_build_commands()
         {"\u2606", "Bookmarks (Ctrl+B)", {"Ctrl+B"}, [this] { _side_bar->_toggle_bookmarks_panel(); }},
         {"\u2699", "Settings", {}, [this] { _open_settings(this, _context); }},
         {nullptr, nullptr, {"Ctrl+W"}, [this] { _close_current_tab(); }},
-        {nullptr, nullptr, {"Ctrl+L"}, [this] { _url_bar->setFocus(); }},
+        // The whole address is selected, so that what is typed replaces it.
+        {nullptr, nullptr, {"Ctrl+L"}, [this] {
+             _url_bar->setFocus(Qt::ShortcutFocusReason);
+             _url_bar->selectAll();
+         }},
         {nullptr, nullptr, {"F11"}, [this] { _toggle_fullscreen(); }},
         {nullptr, nullptr, {"Ctrl+Shift+T"}, [this] { _reopen_closed_tab(); }},
         {nullptr, nullptr, {"Ctrl+Tab"}, [this] { _step_tab(1); }},
@@ -294,7 +299,7 @@ void Browser::open_addresses(const QStringList &targets)
 {
     BrowserTab *last = nullptr;
     for (const QString &target : targets) {
-        const QString address = address_for_launch_target(target, _search.search_url);
+        const QString address = address_for_launch_target(target, _search.search_url, QDir::homePath());
         if (!address.isEmpty())
             last = add_tab(QUrl(address));
     }
@@ -319,7 +324,7 @@ BrowserTab *Browser::current_view() const
 
 void Browser::navigate_to_url()
 {
-    const QString address = address_for_input(_url_bar->text(), _search.search_url);
+    const QString address = address_for_input(_url_bar->text(), _search.search_url, QDir::homePath());
     if (address.isEmpty())
         return;
     // Sent: from now on the bar shows where the tab goes.

@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-QString address_for_launch_target(const QString &target, const QString &search_url)
+QString address_for_launch_target(const QString &target, const QString &search_url,
+                                  const QString &home_dir)
 {
     const QString text = target.trimmed();
     if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
@@ -14,9 +15,10 @@ QString address_for_launch_target(const QString &target, const QString &search_u
         return file.isValid() && file.isLocalFile() && file.host().isEmpty() ? file.toString(QUrl::FullyEncoded)
                                                     : QString();
     }
-    const QString address = address_for_input(text, search_url);
-    // The URL bar's rules give web addresses or the engine's search; a
-    // "javascript:" text or the like goes to the search as words.
+    const QString address = address_for_input(text, search_url, home_dir);
+    // The URL bar's rules give addresses of the schemes the engine opens
+    // or the engine's search; a "javascript:" text or the like goes to the
+    // search as words.
     const QUrl url(address);
     if (!address.isEmpty() && !url.isValid())
         return {};

@@ -7,7 +7,9 @@
 
 namespace quorvel {
 
-// Empty when the text gives no address to open.
-QString address_for_launch_target(const QString &target, const QString &search_url);
+// Empty when the text gives no address to open. `home_dir` is what a
+// leading "~" stands for, as in the URL bar.
+QString address_for_launch_target(const QString &target, const QString &search_url,
+                                  const QString &home_dir);
 
 } // namespace quorvel

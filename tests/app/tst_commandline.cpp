@@ -139,12 +139,23 @@ private slots:
         QTest::newRow("script text is searched, never run")
             << "javascript:alert(1)" << "https://s.test/?q=javascript:alert(1)";
         QTest::newRow("blank") << "   " << "";
+        // The URL bar's rules for addresses typed as addresses.
+        QTest::newRow("localhost with a port") << "localhost:8000/a" << "http://localhost:8000/a";
+        QTest::newRow("host and port") << "example.com:8443" << "http://example.com:8443";
+        QTest::newRow("IPv4") << "192.168.1.1" << "http://192.168.1.1";
+        QTest::newRow("IPv6") << "[::1]:8000" << "http://[::1]:8000";
+        QTest::newRow("about:blank") << "about:blank" << "about:blank";
+        QTest::newRow("data address") << "data:text/html,hi" << "data:text/html,hi";
+        QTest::newRow("view-source") << "view-source:https://a.test/" << "view-source:https://a.test/";
+        QTest::newRow("missing path is searched") << "/no/such.html"
+                                                  << "https://s.test/?q=%2Fno%2Fsuch.html";
     }
     void launchAddresses()
     {
         QFETCH(QString, target);
         QFETCH(QString, address);
-        QCOMPARE(address_for_launch_target(target, QStringLiteral("https://s.test/?q={}")),
+        QCOMPARE(address_for_launch_target(target, QStringLiteral("https://s.test/?q={}"),
+                                           _folder.path()),
                  address);
     }
 };

@@ -131,7 +131,7 @@ private slots:
         QTest::keyClick(_window.browser()->url_bar(), Qt::Key_Return);
         QVERIFY(!popup()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(_window.browser()->current_view()->url().toString(),
-                                  address_for_input(typed, QString()), 10000);
+                                  address_for_input(typed, QString(), QString()), 10000);
     }
 
     void privateTabGetsNoHistory()

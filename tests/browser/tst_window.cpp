@@ -151,8 +151,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("one word") << "cats" << "/s?q=cats";
         QTest::newRow("characters go in unencoded") << "a&b+c#d" << "/s?q=a&b+c#d";
-        QTest::newRow("about:blank is a search") << "about:blank" << "/s?q=about:blank";
-        QTest::newRow("dotted address") << "127.0.0.1:PORT/a" << "https://127.0.0.1:PORT/a";
+        QTest::newRow("about:blank opens") << "about:blank" << "about:blank";
+        QTest::newRow("IP address and port get http") << "127.0.0.1:PORT/a"
+                                                       << "http://127.0.0.1:PORT/a";
         QTest::newRow("http kept") << "http://127.0.0.1:PORT/b" << "http://127.0.0.1:PORT/b";
     }
     void urlBarNavigates()
@@ -431,11 +432,11 @@ private slots:
         QCOMPARE(window->tabs()->current_index(), 2);
         QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(window->tabs()->current_index(), 0);
-        // Ctrl+L focuses the URL bar without selecting its text.
+        // Ctrl+L focuses the URL bar with its whole text selected.
         window->url_bar()->setText(QStringLiteral("typed"));
         QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
         QVERIFY(window->url_bar()->hasFocus());
-        QVERIFY(!window->url_bar()->hasSelectedText());
+        QCOMPARE(window->url_bar()->selectedText(), QStringLiteral("typed"));
         // Ctrl+T and Ctrl+W.
         QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(window->tabs()->count(), 4);
