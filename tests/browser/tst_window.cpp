@@ -437,6 +437,11 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
         QVERIFY(window->url_bar()->hasFocus());
         QCOMPARE(window->url_bar()->selectedText(), QStringLiteral("typed"));
+        // Also when the cursor is already in it.
+        window->url_bar()->setCursorPosition(2);
+        QVERIFY(!window->url_bar()->hasSelectedText());
+        QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(window->url_bar()->selectedText(), QStringLiteral("typed"));
         // Ctrl+T and Ctrl+W.
         QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(window->tabs()->count(), 4);
