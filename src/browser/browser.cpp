@@ -299,7 +299,8 @@ void Browser::open_addresses(const QStringList &targets)
 {
     BrowserTab *last = nullptr;
     for (const QString &target : targets) {
-        const QString address = address_for_launch_target(target, _search.search_url, QDir::homePath());
+        const QString address =
+            address_for_launch_target(target, _search.search_url, QDir::homePath());
         if (!address.isEmpty())
             last = add_tab(QUrl(address));
     }
@@ -324,7 +325,8 @@ BrowserTab *Browser::current_view() const
 
 void Browser::navigate_to_url()
 {
-    const QString address = address_for_input(_url_bar->text(), _search.search_url, QDir::homePath());
+    const QString address =
+        address_for_input(_url_bar->text(), _search.search_url, QDir::homePath());
     if (address.isEmpty())
         return;
     // Sent: from now on the bar shows where the tab goes.
