@@ -46,6 +46,11 @@ public:
     // Path without query; "*" answers every path not routed otherwise.
     void route(const QByteArray &path, const Response &response);
     void route(const QByteArray &path, const QByteArray &html);
+    // `response` only for requests whose Authorization header is exactly
+    // `authorization`; every other request gets `refused` (a 401 with its
+    // WWW-Authenticate header, as the test gives it).
+    void route_login(const QByteArray &path, const QByteArray &authorization,
+                     const Response &refused, const Response &response);
     // A small real image (a PNG the web engine decodes and lays out).
     static Response png_image();
 
@@ -59,5 +64,6 @@ private:
 
     QTcpServer _server;
     QHash<QByteArray, Response> _routes;
+    QHash<QByteArray, QPair<QByteArray, Response>> _logins; // authorization, refused
     QList<Request> _requests;
 };
