@@ -2,12 +2,16 @@
 // dialog names who asks, the user's answer reaches the server as its
 // Authorization header, a turned-down answer brings the dialog back with a
 // note, Cancel shows the server's own 401 page, and the password is found
-// in no file of the profile.
+// in no file of the profile. The process is prepared as the program's is,
+// and a proxy named by http_proxy, which the engine follows, carries the
+// pages (all but the loopback server's own, which the engine never sends
+// through a proxy): its request for a login gets the same dialog.
 //
 // The engine waits for the answer inside its signal, in the dialog's own
 // event loop: the user's part is played by ModalAnswers' steps, which type
 // into the dialog and press Enter or Escape as a user would.
 
+#include "app/startup.h"
 #include "browser/browser.h"
 #include "browser/browsertab.h"
 #include "browser/logindialog.h"
@@ -18,6 +22,7 @@
 #include "tempdatadir.h"
 #include "webtest.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -112,6 +117,7 @@ private:
     // Made anew for each test: a new port is a new site to the engine,
     // which keeps the logins it was given for the whole session.
     std::unique_ptr<LoopbackServer> _server;
+    LoopbackServer _proxy;
 
     std::unique_ptr<Browser> _window()
     {
@@ -136,6 +142,20 @@ private slots:
     void initTestCase()
     {
         _data = std::make_unique<TempDataDir>();
+        // Read by the engine when it makes the profile.
+        QVERIFY(_proxy.listen());
+        qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(_proxy.port()).toLatin1());
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+        LoopbackServer::Response refused;
+        refused.status = 407;
+        refused.headers << qMakePair(QByteArray("Proxy-Authenticate"),
+                                     QByteArray("Basic realm=\"Office proxy\""));
+        refused.body = webtest::html_page("Proxy refused");
+        LoopbackServer::Response granted;
+        granted.body = webtest::html_page("Through the proxy");
+        _proxy.route_login("http://nas.test/", basic(USER, PASSWORD), refused, granted,
+                           "proxy-authorization");
         // A profile on disk, under the test's data folder: what it writes
         // is looked through for the password.
         _profile = new QWebEngineProfile(QStringLiteral("Quorvel"), this);
@@ -273,7 +293,36 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(answers.answered(), 1);
     }
+
+    void proxyAsksThroughTheSameDialog()
+    {
+        auto window = _window();
+        DialogSeen seen;
+        ModalAnswers answers;
+        answers.then(answer_login(&seen, USER, PASSWORD));
+        BrowserTab *tab = window->add_tab(QUrl(QStringLiteral("http://nas.test/")));
+        QTRY_COMPARE_WITH_TIMEOUT(tab->title(), QStringLiteral("Through the proxy"), 20000);
+        QVERIFY(answers.done());
+
+        QCOMPARE(seen.title, QStringLiteral("Authentication Required"));
+        QCOMPARE(seen.message, QStringLiteral("The proxy 127.0.0.1 asks for a user name and"
+                                              " password to reach nas.test."));
+        QCOMPARE(seen.realm, QStringLiteral("Realm: Office proxy"));
+        QList<QByteArray> sent;
+        for (const LoopbackServer::Request &request : _proxy.requests()) {
+            if (request.path == "http://nas.test/" && request.headers.contains("proxy-authorization"))
+                sent << request.headers.value("proxy-authorization");
+        }
+        QCOMPARE(sent, QList<QByteArray>{basic(USER, PASSWORD)});
+    }
 };
 
-QTEST_MAIN(TestLogins)
+int main(int argc, char **argv)
+{
+    quorvel::prepare_process();
+    QApplication app(argc, argv);
+    TestLogins test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_logins.moc"

@@ -46,10 +46,11 @@ void LoopbackServer::route(const QByteArray &path, const QByteArray &html)
 }
 
 void LoopbackServer::route_login(const QByteArray &path, const QByteArray &authorization,
-                                 const Response &refused, const Response &response)
+                                 const Response &refused, const Response &response,
+                                 const QByteArray &header)
 {
     _routes.insert(path, response);
-    _logins.insert(path, {authorization, refused});
+    _logins.insert(path, Login{header, authorization, refused});
 }
 
 int LoopbackServer::requestCount(const QByteArray &path) const
@@ -109,8 +110,8 @@ void LoopbackServer::_serve(QTcpSocket *socket, const Request &request)
         response.body = "not found";
     }
     const auto login = _logins.constFind(path);
-    if (login != _logins.cend() && request.headers.value("authorization") != login->first)
-        response = login->second;
+    if (login != _logins.cend() && request.headers.value(login->header) != login->authorization)
+        response = login->refused;
 
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, response] {
