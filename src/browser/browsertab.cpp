@@ -4,6 +4,7 @@
 #include "blocker/elementhiding.h"
 #include "browser/crashpage.h"
 #include "browser/pagecontextmenu.h"
+#include "browser/pagelogins.h"
 #include "browser/pdfprintqueue.h"
 #include "browser/tabdialogs.h"
 #include "browser/tabpage.h"
@@ -17,6 +18,7 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace quorvel {
 
@@ -40,6 +42,11 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
         }
     }
     _prints = new PdfPrintQueue(page());
+    new PageLogins(this, page());
+    // A PDF shows in the tab, in the engine's own viewer, rather than
+    // going to the downloads.
+    page()->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    page()->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // These come before every connection the window makes, so the AI-page
     // rules see an address change before the URL bar and the history do.
     connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);

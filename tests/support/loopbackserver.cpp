@@ -45,6 +45,14 @@ void LoopbackServer::route(const QByteArray &path, const QByteArray &html)
     _routes.insert(path, response);
 }
 
+void LoopbackServer::route_login(const QByteArray &path, const QByteArray &authorization,
+                                 const Response &refused, const Response &response,
+                                 const QByteArray &header)
+{
+    _routes.insert(path, response);
+    _logins.insert(path, Login{header, authorization, refused});
+}
+
 int LoopbackServer::requestCount(const QByteArray &path) const
 {
     int count = 0;
@@ -101,6 +109,9 @@ void LoopbackServer::_serve(QTcpSocket *socket, const Request &request)
         response.status = 404;
         response.body = "not found";
     }
+    const auto login = _logins.constFind(path);
+    if (login != _logins.cend() && request.headers.value(login->header) != login->authorization)
+        response = login->refused;
 
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, response] {

@@ -46,6 +46,12 @@ public:
     // Path without query; "*" answers every path not routed otherwise.
     void route(const QByteArray &path, const Response &response);
     void route(const QByteArray &path, const QByteArray &html);
+    // `response` only for requests whose `header` (lower case) is exactly
+    // `authorization`; every other request gets `refused` (a 401 with its
+    // WWW-Authenticate header, or a proxy's 407, as the test gives it).
+    void route_login(const QByteArray &path, const QByteArray &authorization,
+                     const Response &refused, const Response &response,
+                     const QByteArray &header = "authorization");
     // A small real image (a PNG the web engine decodes and lays out).
     static Response png_image();
 
@@ -59,5 +65,12 @@ private:
 
     QTcpServer _server;
     QHash<QByteArray, Response> _routes;
+    struct Login
+    {
+        QByteArray header;
+        QByteArray authorization;
+        Response refused;
+    };
+    QHash<QByteArray, Login> _logins;
     QList<Request> _requests;
 };
