@@ -202,6 +202,7 @@ void Browser::_step_tab(int step)
 BrowserTab *Browser::add_tab(const QUrl &url, bool skip_home)
 {
     auto *tab = new BrowserTab(_tab_settings(), profile, &_context, this);
+    connect(tab, &BrowserTab::home_requested, this, [this, tab] { _load_home(tab); });
     // Adopted before the first load: the view reports the address it is
     // pointed at while it is pointed there, and that is a visit too.
     _tabs->adopt(tab);
@@ -235,6 +236,8 @@ BrowserTab *Browser::_open_private_tab(QWebEngineProfile *private_profile, const
 {
     auto *tab = new BrowserTab(_tab_settings(), private_profile, &_context, this);
     tab->_is_private = true;
+    connect(tab, &BrowserTab::home_requested, tab,
+            [tab, home = QUrl(_search.home_url)] { tab->setUrl(home); });
     if (!url.isEmpty())
         tab->setUrl(url);
     _tabs->adopt(tab);

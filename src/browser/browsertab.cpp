@@ -3,6 +3,7 @@
 #include "blocker/adblockinterceptor.h"
 #include "blocker/elementhiding.h"
 #include "browser/crashpage.h"
+#include "browser/pagecertificates.h"
 #include "browser/pagecontextmenu.h"
 #include "browser/pagelogins.h"
 #include "browser/pdfprintqueue.h"
@@ -32,6 +33,10 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
         setPage(tab_page);
         _dialogs = new TabDialogs(this, tab_page);
         tab_page->set_dialogs(_dialogs);
+        auto *certificates = new PageCertificates(tab_page, [this] { emit home_requested(); });
+        tab_page->set_navigation_hook([certificates](const QUrl &url, bool is_main_frame) {
+            return certificates->take_navigation(url, is_main_frame);
+        });
         if (context && !profile->isOffTheRecord())
             _blocker = context->ad_blocker();
         if (_blocker && _blocker->hiding_rules()) {

@@ -5,7 +5,8 @@
 // list hides, except on the sites the user allowed from its menu. A
 // restored tab may wait with its address until it is first shown; a tab
 // whose renderer died shows a page saying so instead of going blank. Its
-// page's dialogs show inside it.
+// page's dialogs show inside it. A refused certificate shows a warning
+// page in the tab.
 #pragma once
 
 #include "browser/tabsettings.h"
@@ -87,6 +88,8 @@ signals:
     // The context menu's "Bookmark" and "Unbookmark".
     void bookmark_requested();
     void unbookmark_requested();
+    // "Back to safety" on a certificate warning with no page to go back to.
+    void home_requested();
 
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType window_type) override;

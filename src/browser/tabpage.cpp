@@ -25,6 +25,8 @@ void TabPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 
 bool TabPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame)
 {
+    if (_navigation_hook && !_navigation_hook(url, is_main_frame))
+        return false;
     // Frames of local files never load (the profile's interceptor refuses
     // them); the main frame is this page's to decide.
     if (is_main_frame

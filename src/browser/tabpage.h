@@ -26,6 +26,9 @@ public:
     explicit TabPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
     void set_console_hook(ConsoleHook hook) { _console_hook = std::move(hook); }
+    // Sees each navigation first; false refuses it.
+    using NavigationHook = std::function<bool(const QUrl &url, bool is_main_frame)>;
+    void set_navigation_hook(NavigationHook hook) { _navigation_hook = std::move(hook); }
     // Without them (or once they are gone) every question is answered at
     // once, as if dismissed.
     void set_dialogs(TabDialogs *dialogs);
@@ -42,6 +45,7 @@ protected:
 
 private:
     ConsoleHook _console_hook;
+    NavigationHook _navigation_hook;
     bool _shares_windows_with_local_page = false;
     QPointer<TabDialogs> _dialogs;
 };

@@ -1,4 +1,4 @@
-// A small HTTP/1.1 server on 127.0.0.1 for tests: fixed responses by path,
+// A small HTTP/1.1 (or HTTPS) server on 127.0.0.1 for tests: fixed responses by path,
 // with optional delays, bodies cut off mid-transfer and bodies without a
 // length, and a log of the requests it saw.
 #pragma once
@@ -7,8 +7,11 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
+
+#include "tlslistener.h"
 
 class LoopbackServer final : public QObject
 {
@@ -40,6 +43,9 @@ public:
     // Port 0: any free port. A fixed port serves host names that a private
     // hosts file maps to the loopback address, which carry no port.
     bool listen(quint16 port = 0);
+    // Serves HTTPS with this certificate and key instead; url() then
+    // begins with https://.
+    void use_tls(const QSslConfiguration &configuration) { _server.use_tls(configuration); }
     quint16 port() const { return _server.serverPort(); }
     QUrl url(const QString &path_and_query = QStringLiteral("/")) const;
 
@@ -63,7 +69,7 @@ private:
     void _on_new_connection();
     void _serve(QTcpSocket *socket, const Request &request);
 
-    QTcpServer _server;
+    TlsListener _server;
     QHash<QByteArray, Response> _routes;
     struct Login
     {
