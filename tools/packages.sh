@@ -7,7 +7,7 @@ QUORVEL_BUILD_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev qt6-webeng
 # toolbar's lock and hourglass signs, which the common fonts lack.
 QUORVEL_RUN_PACKAGES="fonts-symbola"
 QUORVEL_TEST_PACKAGES="xvfb xauth chromium libbenchmark-dev xdotool desktop-file-utils
-  openssl"
+  openssl libnss3-tools"
 # Sanitizer and fuzzing builds (tools/sanitize.sh, tools/fuzz.sh).
 QUORVEL_HARDENING_PACKAGES="clang libclang-rt-dev"
 # Debian package (cpack -G DEB).

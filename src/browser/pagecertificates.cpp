@@ -127,7 +127,8 @@ void PageCertificates::_back_to_safety()
     const QList<QWebEngineHistoryItem> items = history->backItems(history->count());
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         const QUrl url = it->url();
-        if (url.host() == _warned_url.host() || url.scheme() == QLatin1String("data"))
+        if (url.adjusted(QUrl::RemoveFragment) == _warned_url.adjusted(QUrl::RemoveFragment)
+            || url.scheme() == QLatin1String("data"))
             continue;
         history->goToItem(*it);
         return;

@@ -1,7 +1,9 @@
 // A site whose certificate the engine refuses, in a real window on the
 // real engine, served over HTTPS on the loopback address with certificates
-// openssl makes for the test: the tab shows our warning naming the error
-// and the certificate; "Proceed" on an overridable error, clicked as a
+// openssl makes for the test (a self-signed one; an expired, a not yet
+// valid and a wrong-host one from a test authority the engine trusts
+// through the NSS database of the test's own HOME): the tab shows our
+// warning naming the error and the certificate; "Proceed" on an overridable error, clicked as a
 // user clicks, lets the page through (the server then sees its request);
 // a new profile (the next start) has forgotten that; and no other page,
 // in another tab or later in the same one, gets through by going where
@@ -12,14 +14,12 @@
 #include "browser/pagecertificates.h"
 #include "browser/tabwidget.h"
 
+#include "certificatemaker.h"
 #include "loopbackserver.h"
 #include "tempdatadir.h"
 #include "webtest.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslKey>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -31,19 +31,6 @@ using namespace quorvel;
 namespace {
 
 const char *WARNING_TITLE = "Your connection to 127.0.0.1 is not private";
-
-bool openssl(const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning() << "openssl" << arguments << process.readAllStandardError();
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
-}
 
 QString text_of(QWebEnginePage *page, const char *id)
 {
@@ -76,8 +63,11 @@ bool click_element(BrowserTab *tab, const char *id)
 class TestCertificates : public QObject
 {
     Q_OBJECT
+public:
+    explicit TestCertificates(const QString &keys) : _keys(keys) {}
+
 private:
-    QTemporaryDir _keys;
+    CertificateMaker _keys;
     std::unique_ptr<TempDataDir> _data;
     LoopbackServer _server;
     LoopbackServer _plain;
@@ -102,24 +92,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(_keys.isValid());
-        const QString key = _keys.filePath(QStringLiteral("key.pem"));
-        const QString cert = _keys.filePath(QStringLiteral("cert.pem"));
-        QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                         cert, "-days", "30", "-subj", "/CN=127.0.0.1/O=Home NAS", "-addext",
-                         "subjectAltName=IP:127.0.0.1"}));
-        QByteArray printed;
-        QVERIFY(openssl({"x509", "-noout", "-fingerprint", "-sha256", "-in", cert}, &printed));
-        _fingerprint = QString::fromLatin1(printed.mid(printed.indexOf('=') + 1).trimmed());
-        QVERIFY(_fingerprint.size() == 95);
-
-        QFile cert_file(cert), key_file(key);
-        QVERIFY(cert_file.open(QIODevice::ReadOnly) && key_file.open(QIODevice::ReadOnly));
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(&cert_file, QSsl::Pem));
-        tls.setPrivateKey(QSslKey(&key_file, QSsl::Rsa, QSsl::Pem));
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        _server.use_tls(tls);
+        _fingerprint = _keys.fingerprint("self_signed");
+        QCOMPARE(_fingerprint.size(), 95);
+        _server.use_tls(_keys.server_configuration("self_signed"));
         QVERIFY(_server.listen());
         _server.route("/", webtest::html_page("Inside", "<p id='inside'>welcome</p>"));
         QVERIFY(_plain.listen());
@@ -155,6 +130,39 @@ private slots:
     // The button's address with its live token, taken from the tab, is
     // what a page would need to guess: even knowing it, no other page
     // gets through.
+    void errorWords_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("subject");
+
+        QTest::newRow("self-signed") << "self_signed" << "is not trusted" << "Home NAS";
+        QTest::newRow("expired") << "expired" << "has expired" << "Old NAS";
+        QTest::newRow("not yet valid") << "future" << "is not yet valid" << "Early NAS";
+        QTest::newRow("issued for another name") << "wrong_host" << "was issued for another name"
+                                                 << "nas.example";
+    }
+
+    void errorWords()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(QString, words);
+        QFETCH(QString, subject);
+        LoopbackServer server;
+        server.use_tls(_keys.server_configuration(certificate));
+        QVERIFY(server.listen());
+        server.route("/", webtest::html_page("Inside"));
+        BrowserTab *tab = _browser->add_tab(server.url());
+        QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
+        const QString error = text_of(tab->page(), "error");
+        QVERIFY2(error.startsWith("The certificate of 127.0.0.1 " + words + '.'), qPrintable(error));
+        QVERIFY(text_of(tab->page(), "subject").contains(subject));
+        QCOMPARE(text_of(tab->page(), "fingerprint"), _keys.fingerprint(certificate));
+        if (certificate != "self_signed")
+            QVERIFY(text_of(tab->page(), "issuer").contains("Quorvel Test Authority"));
+        QCOMPARE(server.requestCount("/"), 0);
+    }
+
     void otherPagesCannotProceed()
     {
         BrowserTab *warned = _browser->add_tab(_server.url());
@@ -205,14 +213,50 @@ private slots:
         QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
     }
 
-    void backToSafetyShowsTheStartPage()
+    // Back to the page before the refused one; with none, to the start
+    // page (as a new tab shows it).
+    void backToSafety()
     {
-        BrowserTab *tab = _browser->add_tab(_server.url());
+        _plain.route("/before", webtest::html_page("Before"));
+        BrowserTab *tab = _browser->add_tab(_plain.url("/before"));
+        QVERIFY(wait_for_title(tab, "Before"));
+        tab->setUrl(_server.url());
         QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
         QVERIFY(click_element(tab, "back"));
-        QVERIFY(webtest::wait_until([&] { return tab->title() != QString::fromLatin1(WARNING_TITLE); }, 20000));
+        QVERIFY(wait_for_title(tab, "Before"));
+
+        BrowserTab *home = _browser->add_tab();
+        QVERIFY(webtest::wait_until([&] { return !home->title().isEmpty() && home->title() != "New Tab"; }));
+        BrowserTab *fresh = _browser->add_tab(_server.url());
+        QVERIFY(wait_for_title(fresh, QString::fromLatin1(WARNING_TITLE)));
+        QVERIFY(click_element(fresh, "back"));
+        QVERIFY(wait_for_title(fresh, home->title()));
     }
 };
 
-QTEST_MAIN(TestCertificates)
+int main(int argc, char **argv)
+{
+    // The engine reads its trusted authorities from HOME's NSS database when
+    // it starts: the test's own HOME, with the test authority in it.
+    QTemporaryDir home;
+    QTemporaryDir keys;
+    if (!home.isValid() || !keys.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    CertificateMaker maker(keys.path());
+    if (!maker.self_signed("self_signed", "/CN=127.0.0.1/O=Home NAS", "IP:127.0.0.1")
+        || !maker.make_authority()
+        || !maker.issue("expired", "/CN=127.0.0.1/O=Old NAS", "IP:127.0.0.1", "20200101000000Z",
+                        "20210101000000Z")
+        || !maker.issue("future", "/CN=127.0.0.1/O=Early NAS", "IP:127.0.0.1", "20400101000000Z",
+                        "20410101000000Z")
+        || !maker.issue("wrong_host", "/CN=nas.example", "DNS:nas.example", "20200101000000Z",
+                        "20450101000000Z")
+        || !maker.trust_authority(home.path()))
+        return 1;
+    QApplication app(argc, argv);
+    TestCertificates test(keys.path());
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_certificates.moc"
