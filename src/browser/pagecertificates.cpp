@@ -98,9 +98,9 @@ void PageCertificates::_on_error(const QWebEngineCertificateError &error)
 
 void PageCertificates::_on_load_finished(bool ok)
 {
-    if (ok || _refused_url.isEmpty())
-        return;
     const QUrl refused = std::exchange(_refused_url, QUrl());
+    if (ok || refused.isEmpty())
+        return;
     if (_page->url() != refused && _page->requestedUrl() != refused)
         return;
     _warned_url = refused;

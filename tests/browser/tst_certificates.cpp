@@ -198,6 +198,31 @@ private slots:
         // For the rest of the run the profile knows the certificate.
         BrowserTab *second = _browser->add_tab(_server.url());
         QVERIFY(wait_for_title(second, "Inside"));
+
+        // A private tab has a profile of its own: what the window's profile
+        // accepted does not hold there, and what one private tab accepts
+        // holds for no other.
+        for (int round = 0; round < 2; ++round) {
+            _browser->_add_private_tab();
+            BrowserTab *secret = _browser->current_view();
+            QVERIFY(secret->_is_private);
+            secret->setUrl(_server.url());
+            QVERIFY(wait_for_title(secret, QString::fromLatin1(WARNING_TITLE)));
+            QVERIFY(click_element(secret, "proceed"));
+            QVERIFY(wait_for_title(secret, "Inside"));
+        }
+    }
+
+    // A frame's refused certificate leaves the page that holds it alone.
+    void frameErrorShowsNoWarning()
+    {
+        const QByteArray body = "<iframe src='" + _server.url().toEncoded() + "'></iframe>";
+        _plain.route("/framed", webtest::html_page("Framed", body.constData()));
+        BrowserTab *tab = _browser->add_tab(_plain.url("/framed"));
+        QVERIFY(wait_for_title(tab, "Framed"));
+        QTest::qWait(1000);
+        QCOMPARE(tab->title(), QStringLiteral("Framed"));
+        QCOMPARE(tab->url(), _plain.url("/framed"));
     }
 
     // A new profile is what the next start makes: the exception lived in
