@@ -56,6 +56,19 @@ bool PageCertificates::take_navigation(const QUrl &url, bool is_main_frame)
         // first one after the warning was set is the warning itself.
         if (std::exchange(_arming, false))
             return true;
+        // A warning of ours brought back (reloaded, or from the history)
+        // holds a dead token: the address it stood for is asked for
+        // anew, which brings a live warning (or the page, if accepted since).
+        if (url.scheme() == QLatin1String("data")) {
+            const QString text = QUrl::fromPercentEncoding(url.toEncoded());
+            for (auto it = _issued.cbegin(); it != _issued.cend(); ++it) {
+                if (!text.contains(it.key()))
+                    continue;
+                const QUrl again = it.value();
+                QTimer::singleShot(0, this, [this, again] { _page->load(again); });
+                return false;
+            }
+        }
         _showing = false;
         _token.clear();
         return true;
@@ -112,6 +125,7 @@ void PageCertificates::_on_load_finished(bool ok)
 void PageCertificates::_show_warning()
 {
     _token = new_token();
+    _issued.insert(_token, _warned_url);
     _showing = true;
     _arming = true;
     _page->setHtml(certificate_warning_html(_warned, token_address(PROCEED_HOST, _token),

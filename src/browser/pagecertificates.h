@@ -14,6 +14,7 @@
 
 #include "browser/certificatewarning.h"
 
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -53,6 +54,8 @@ private:
     QUrl _warned_url;
     CertificateWarning _warned;
     QString _token;
+    // Every warning this tab showed, by its token, with its address.
+    QHash<QString, QUrl> _issued;
     bool _showing = false;
     // The warning's own load is still to come.
     bool _arming = false;

@@ -192,6 +192,27 @@ private slots:
     {
         BrowserTab *tab = _browser->add_tab(_server.url());
         QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
+        // Brought back from the history, or reloaded, the warning is a new
+        // one whose button works.
+        auto *certificates = tab->page()->findChild<PageCertificates *>();
+        QVERIFY(certificates);
+        const auto shown_anew = [certificates](const QUrl &before) {
+            return webtest::wait_until([&] {
+                return !certificates->proceed_address().isEmpty()
+                    && certificates->proceed_address() != before;
+            });
+        };
+        const QUrl first = certificates->proceed_address();
+        tab->setHtml(QStringLiteral("<title>Elsewhere</title>"), QUrl());
+        QVERIFY(wait_for_title(tab, "Elsewhere"));
+        tab->back();
+        QVERIFY(shown_anew(first));
+        QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
+        const QUrl from_history = certificates->proceed_address();
+        tab->reload();
+        QVERIFY(shown_anew(from_history));
+        QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
+        QCOMPARE(_server.requestCount("/"), 0);
         QVERIFY(click_element(tab, "proceed"));
         QVERIFY(wait_for_title(tab, "Inside"));
         QVERIFY(_server.requestCount("/") >= 1);
