@@ -18,7 +18,8 @@ bool LoopbackServer::listen(quint16 port)
 
 QUrl LoopbackServer::url(const QString &path_and_query) const
 {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(_server.tls() ? QStringLiteral("https") : QStringLiteral("http")).arg(port()).arg(path_and_query));
+    const QString scheme = _server.tls() ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path_and_query));
 }
 
 LoopbackServer::Response LoopbackServer::png_image()
