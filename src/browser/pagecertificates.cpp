@@ -52,15 +52,14 @@ bool PageCertificates::take_navigation(const QUrl &url, bool is_main_frame)
     if (!is_main_frame)
         return !ours;
     if (!ours) {
-        // Any other page in the tab ends the warning and its token; the
-        // first one after the warning was set is the warning itself.
-        if (std::exchange(_arming, false))
-            return true;
-        // A warning of ours brought back (reloaded, or from the history)
-        // holds a dead token: the address it stood for is asked for
-        // anew, which brings a live warning (or the page, if accepted since).
+        // The warning's own load holds its live token; one brought back
+        // from the history holds a dead one: the address it stood for is
+        // asked for anew, which brings a live warning (or the page, if
+        // accepted since). Any other page in the tab ends the warning.
         if (url.scheme() == QLatin1String("data")) {
             const QString text = QUrl::fromPercentEncoding(url.toEncoded());
+            if (_showing && text.contains(_token))
+                return true;
             for (auto it = _issued.cbegin(); it != _issued.cend(); ++it) {
                 if (!text.contains(it.key()))
                     continue;
@@ -127,7 +126,6 @@ void PageCertificates::_show_warning()
     _token = new_token();
     _issued.insert(_token, _warned_url);
     _showing = true;
-    _arming = true;
     _page->setHtml(certificate_warning_html(_warned, token_address(PROCEED_HOST, _token),
                                             token_address(BACK_HOST, _token)),
                    _warned_url);

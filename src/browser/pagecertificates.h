@@ -57,8 +57,6 @@ private:
     // Every warning this tab showed, by its token, with its address.
     QHash<QString, QUrl> _issued;
     bool _showing = false;
-    // The warning's own load is still to come.
-    bool _arming = false;
     // Set by "Proceed": the certificate to accept when the engine asks
     // about that address again.
     QString _accept_host;

@@ -11,6 +11,7 @@
 
 #include "browser/browser.h"
 #include "browser/browsertab.h"
+#include "browser/certificatewarning.h"
 #include "browser/pagecertificates.h"
 #include "browser/tabwidget.h"
 
@@ -82,6 +83,20 @@ private:
             false, _plain.url(QString()).toString() + QStringLiteral("/s?q={}"), profile, false);
         window->show();
         return window;
+    }
+
+    // The page in the tab is the warning whose token is the live one.
+    static bool live_warning_shown(BrowserTab *tab)
+    {
+        auto *certificates = tab->page()->findChild<PageCertificates *>();
+        return webtest::wait_until([&] {
+            const QUrl proceed = certificates->proceed_address();
+            if (proceed.isEmpty())
+                return false;
+            const QString script = QStringLiteral(
+                "document.documentElement.innerHTML.includes('%1')").arg(proceed.path().mid(1));
+            return webtest::run_js(tab->page(), script).toBool();
+        }, 20000);
     }
 
     static bool wait_for_title(BrowserTab *tab, const QString &title)
@@ -192,26 +207,20 @@ private slots:
     {
         BrowserTab *tab = _browser->add_tab(_server.url());
         QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
-        // Brought back from the history, or reloaded, the warning is a new
-        // one whose button works.
+        // Brought back from the history, the warning is a new one whose
+        // button works.
         auto *certificates = tab->page()->findChild<PageCertificates *>();
         QVERIFY(certificates);
-        const auto shown_anew = [certificates](const QUrl &before) {
-            return webtest::wait_until([&] {
-                return !certificates->proceed_address().isEmpty()
-                    && certificates->proceed_address() != before;
-            });
-        };
         const QUrl first = certificates->proceed_address();
         tab->setHtml(QStringLiteral("<title>Elsewhere</title>"), QUrl());
         QVERIFY(wait_for_title(tab, "Elsewhere"));
+        QVERIFY(certificates->proceed_address().isEmpty());
         tab->back();
-        QVERIFY(shown_anew(first));
-        QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
-        const QUrl from_history = certificates->proceed_address();
-        tab->reload();
-        QVERIFY(shown_anew(from_history));
-        QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
+        QVERIFY(webtest::wait_until([&] {
+            return !certificates->proceed_address().isEmpty()
+                && certificates->proceed_address() != first;
+        }));
+        QVERIFY(live_warning_shown(tab));
         QCOMPARE(_server.requestCount("/"), 0);
         QVERIFY(click_element(tab, "proceed"));
         QVERIFY(wait_for_title(tab, "Inside"));
@@ -232,6 +241,27 @@ private slots:
             QVERIFY(click_element(secret, "proceed"));
             QVERIFY(wait_for_title(secret, "Inside"));
         }
+    }
+
+    // An error the engine does not let the user override (a revoked
+    // certificate) gets a warning with no button and no address to go
+    // through.
+    void noWayThroughWhenNotOverridable()
+    {
+        CertificateWarning warning;
+        warning.host = QStringLiteral("nas.home");
+        warning.error_words = QStringLiteral("was revoked");
+        warning.overridable = false;
+        const QUrl proceed(QStringLiteral("https://proceed.certificate.invalid/secret"));
+        const QString html = certificate_warning_html(
+            warning, proceed, QUrl(QStringLiteral("https://back.certificate.invalid/secret")));
+        QVERIFY(!html.contains(QStringLiteral("proceed.certificate.invalid")));
+        BrowserTab *tab = _browser->add_tab();
+        QVERIFY(webtest::set_html(tab->page(), html, QUrl(QStringLiteral("https://nas.home/"))));
+        QCOMPARE(tab->title(), QStringLiteral("Your connection to nas.home is not private"));
+        QCOMPARE(text_of(tab->page(), "error").left(43),
+                 QStringLiteral("The certificate of nas.home was revoked. So"));
+        QCOMPARE(webtest::run_js(tab->page(), "document.getElementById('proceed') === null").toBool(), true);
     }
 
     // A frame's refused certificate leaves the page that holds it alone.
