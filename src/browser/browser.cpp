@@ -322,12 +322,11 @@ void Browser::show_bar(QWidget *bar)
 
 void Browser::_ask_external_link(BrowserTab *tab, const QUrl &url)
 {
-    for (auto *bar : centralWidget()->findChildren<ExternalLinkBar *>()) {
-        if (bar->tab() == tab && !bar->answered()) {
-            bar->set_address(url);
+    // One question at a time: the page's further links wait for the
+    // answer, and are dropped (the user can click again).
+    for (auto *bar : centralWidget()->findChildren<ExternalLinkBar *>())
+        if (bar->tab() == tab && !bar->answered())
             return;
-        }
-    }
     show_bar(new ExternalLinkBar(tab, url, _hand_off));
 }
 

@@ -109,7 +109,8 @@ private:
     void _on_load_progress(int progress);
     void _open_address(const QString &url);
     TabSettings _tab_settings() const;
-    // Asks in the tab's bar (one per tab) before `url` leaves the browser.
+    // Asks in the tab's bar (one per tab, until answered) before `url`
+    // leaves the browser.
     void _ask_external_link(BrowserTab *tab, const QUrl &url);
 
     QString experience;

@@ -8,7 +8,7 @@
 namespace quorvel {
 
 ExternalLinkBar::ExternalLinkBar(QWidget *tab, const QUrl &url, HandOff hand_off, QWidget *parent)
-    : QFrame(parent), _tab(tab), _hand_off(std::move(hand_off))
+    : QFrame(parent), _tab(tab), _url(url), _hand_off(std::move(hand_off))
 {
     setObjectName(QStringLiteral("external_link_bar"));
     setFrameShape(QFrame::StyledPanel);
@@ -31,7 +31,7 @@ ExternalLinkBar::ExternalLinkBar(QWidget *tab, const QUrl &url, HandOff hand_off
     layout->addWidget(_address, 1);
     layout->addWidget(open);
     layout->addWidget(cancel);
-    set_address(url);
+    _address->setText(url.toString());
 
     // Either answer is final: the bar goes.
     connect(open, &QPushButton::clicked, this, [this] {
@@ -53,12 +53,6 @@ ExternalLinkBar::ExternalLinkBar(QWidget *tab, const QUrl &url, HandOff hand_off
     // there, a shown one is shown with it.
     if (tab->isHidden())
         hide();
-}
-
-void ExternalLinkBar::set_address(const QUrl &url)
-{
-    _url = url;
-    _address->setText(url.toString());
 }
 
 bool ExternalLinkBar::eventFilter(QObject *watched, QEvent *event)

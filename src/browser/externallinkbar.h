@@ -1,8 +1,9 @@
 // The bar above a tab's page that asks before a link goes to another
 // program: it shows the address and hands it over only on "Open". It
 // belongs to one tab: it shows while that tab is in front, hides while
-// another is, and goes with the tab. A tab has at most one; a further link
-// of the same tab takes its place in it.
+// another is, and goes with the tab. A tab has at most one, and its address
+// never changes while it is up: a page could otherwise swap what Open hands
+// over just before the user presses it.
 #pragma once
 
 #include <QFrame>
@@ -27,10 +28,9 @@ public:
     ExternalLinkBar(QWidget *tab, const QUrl &url, HandOff hand_off, QWidget *parent = nullptr);
 
     QWidget *tab() const { return _tab; }
-    QUrl address() const { return _url; }
+    const QUrl &address() const { return _url; }
     // Open or Cancel was pressed: the bar is on its way out.
     bool answered() const { return _answered; }
-    void set_address(const QUrl &url);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,7 +39,7 @@ private:
     void _follow_tab();
 
     QPointer<QWidget> _tab;
-    QUrl _url;
+    const QUrl _url;
     const HandOff _hand_off;
     QLabel *_address = nullptr;
     bool _answered = false;

@@ -244,8 +244,9 @@ private slots:
         QVERIFY(_desktop.opened.isEmpty());
     }
 
-    // The bar is its tab's: out of sight with the tab, gone with it; a
-    // second link of the tab takes the first one's place.
+    // The bar is its tab's: out of sight with the tab, gone with it. While
+    // it is up, the tab's further links leave it as it is: what Open hands
+    // over is what the user read.
     void barBelongsToItsTab()
     {
         Browser *window = _open();
@@ -255,17 +256,24 @@ private slots:
         QVERIFY(click_element(asking, QStringLiteral("mail")));
         QVERIFY(webtest::wait_until([window] { return !bars(window).isEmpty(); }));
         ExternalLinkBar *bar = bars(window).constFirst();
-        QVERIFY(click_element(asking, QStringLiteral("meeting")));
-        QVERIFY(webtest::wait_until([bar] {
-            return child_text(bar, "external_link_address") == QUrl(MEETING).toString();
-        }));
+        QVERIFY(webtest::run_js(asking->page(),
+                                QStringLiteral("document.getElementById('meeting').click(); true"))
+                    .toBool());
+        QTest::qWait(500);
         QCOMPARE(bars(window).size(), 1);
+        QCOMPARE(child_text(bar, "external_link_address"), QUrl(MAIL).toString());
 
         window->add_tab(QUrl(_window.url("/")));
         QVERIFY(!bar->isVisible());
         window->tabs()->set_current(asking);
         QVERIFY(bar->isVisible());
 
+        press(bar, "external_link_open");
+        QCOMPARE(_handed, QList<QUrl>{QUrl(MAIL)});
+        _handed.clear();
+        // Asked again, and left unanswered when the tab closes.
+        QVERIFY(click_element(asking, QStringLiteral("meeting")));
+        QVERIFY(webtest::wait_until([window] { return !bars(window).isEmpty(); }));
         window->close_tab(window->tabs()->index_of(asking));
         QVERIFY(webtest::wait_until([window] { return window->findChildren<ExternalLinkBar *>().isEmpty(); }));
         QVERIFY(_handed.isEmpty());
