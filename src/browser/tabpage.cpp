@@ -1,5 +1,6 @@
 #include "browser/tabpage.h"
 
+#include "browser/externallink.h"
 #include "browser/tabdialogs.h"
 #include "core/localfiles.h"
 
@@ -25,6 +26,12 @@ void TabPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 
 bool TabPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool is_main_frame)
 {
+    // Whatever frame asks, and however: accepting it is what makes the
+    // engine open the desktop's program.
+    if (is_external_link(url)) {
+        emit external_link_requested(url);
+        return false;
+    }
     // Frames of local files never load (the profile's interceptor refuses
     // them); the main frame is this page's to decide.
     if (is_main_frame
