@@ -20,6 +20,7 @@
 #include "profile/profilecontext.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QKeySequence>
@@ -38,7 +39,7 @@ namespace quorvel {
 Browser::Browser(ProfileContext &context, const QString &search_engine, const QString &experience,
                  bool disable_ai, bool block_promos, const QString &custom_url,
                  QWebEngineProfile *profile, bool enable_history, bool open_home_tab)
-    : _context(context)
+    : _context(context), _hand_off([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     resize(1200, 800);
@@ -59,6 +60,7 @@ Browser::Browser(ProfileContext &context, const QString &search_engine, const QS
     connect(_tabs, &TabWidget::url_changed, this, &Browser::update_url_bar);
     connect(_tabs, &TabWidget::tab_updated, this, &Browser::session_changed);
     connect(_tabs, &TabWidget::load_progress, this, &Browser::_on_load_progress);
+    connect(_tabs, &TabWidget::external_link_requested, this, &Browser::_ask_external_link);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(_tabs);
@@ -319,6 +321,16 @@ void Browser::show_bar(QWidget *bar)
 {
     if (auto *layout = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))
         layout->insertWidget(0, bar);
+}
+
+void Browser::_ask_external_link(BrowserTab *tab, const QUrl &url)
+{
+    // One question at a time: the page's further links wait for the
+    // answer, and are dropped (the user can click again).
+    for (auto *bar : centralWidget()->findChildren<ExternalLinkBar *>())
+        if (bar->tab() == tab && !bar->answered())
+            return;
+    show_bar(new ExternalLinkBar(tab, url, _hand_off));
 }
 
 BrowserTab *Browser::current_view() const

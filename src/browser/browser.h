@@ -6,6 +6,7 @@
 #pragma once
 
 #include "browser/closedtabs.h"
+#include "browser/externallinkbar.h"
 #include "browser/windowsearch.h"
 
 #include <QList>
@@ -72,6 +73,9 @@ public:
     void open_addresses(const QStringList &targets);
     // A bar above the page (the window takes it).
     void show_bar(QWidget *bar);
+    // Where a link to another program goes once the user said Open: the
+    // desktop's program for its scheme, unless replaced.
+    void set_external_hand_off(ExternalLinkBar::HandOff hand_off) { _hand_off = std::move(hand_off); }
     void navigate_to_url();
     void go_home();
 
@@ -105,6 +109,9 @@ private:
     void _on_load_progress(int progress);
     void _open_address(const QString &url);
     TabSettings _tab_settings() const;
+    // Asks in the tab's bar (one per tab, until answered) before `url`
+    // leaves the browser.
+    void _ask_external_link(BrowserTab *tab, const QUrl &url);
 
     QString experience;
     bool block_promos = false;
@@ -121,6 +128,7 @@ private:
     std::unique_ptr<BackgroundTabs> _background_tabs;
     ClosedTabs _closed_tabs;
     TabCommands *_commands = nullptr;
+    ExternalLinkBar::HandOff _hand_off;
 };
 
 } // namespace quorvel

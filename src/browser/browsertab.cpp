@@ -52,6 +52,9 @@ BrowserTab::BrowserTab(const TabSettings &settings, QWebEngineProfile *profile,
     // going to the downloads.
     page()->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     page()->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // Otherwise the engine drops a page's own move to another program
+    // without a word; so it reaches the page's check, which asks the user.
+    page()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     // These come before every connection the window makes, so the AI-page
     // rules see an address change before the URL bar and the history do.
     connect(this, &QWebEngineView::loadFinished, this, &BrowserTab::_inject);

@@ -1,5 +1,6 @@
 #include "browser/tabpage.h"
 
+#include "browser/externallink.h"
 #include "browser/tabdialogs.h"
 #include "core/localfiles.h"
 
@@ -27,6 +28,12 @@ bool TabPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool
 {
     if (_navigation_hook && !_navigation_hook(url, is_main_frame))
         return false;
+    // Whatever frame asks, and however: accepting it is what makes the
+    // engine open the desktop's program.
+    if (is_external_link(url)) {
+        emit external_link_requested(url);
+        return false;
+    }
     // Frames of local files never load (the profile's interceptor refuses
     // them); the main frame is this page's to decide.
     if (is_main_frame

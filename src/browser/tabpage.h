@@ -4,7 +4,8 @@
 // confirms, prompts and leave-page questions go to its tab (TabDialogs),
 // never to a window-wide dialog. It keeps track of whether it shares a
 // window group with a local page, which then must not show it another
-// local file.
+// local file. A link to another program is never let through: the engine
+// would hand it to the desktop unasked.
 #pragma once
 
 #include <QPointer>
@@ -32,6 +33,11 @@ public:
     // Without them (or once they are gone) every question is answered at
     // once, as if dismissed.
     void set_dialogs(TabDialogs *dialogs);
+
+signals:
+    // A link of this page would go to another program; it was held back,
+    // for the user to decide.
+    void external_link_requested(const QUrl &url);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

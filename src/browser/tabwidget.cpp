@@ -2,6 +2,7 @@
 
 #include "browser/addressinput.h"
 #include "browser/soundmark.h"
+#include "browser/tabpage.h"
 #include "browser/tabrowmenu.h"
 
 #include <QIcon>
@@ -126,6 +127,9 @@ void TabWidget::adopt(BrowserTab *tab)
                     _on_print_requested(asking);
             },
             Qt::QueuedConnection);
+    if (auto *tab_page = qobject_cast<TabPage *>(page))
+        connect(tab_page, &TabPage::external_link_requested, this,
+                [this, tab](const QUrl &url) { emit external_link_requested(tab, url); });
     connect(tab, &BrowserTab::bookmark_requested, this, &TabWidget::bookmark_requested);
     connect(tab, &BrowserTab::unbookmark_requested, this, &TabWidget::unbookmark_requested);
     tab->set_new_window_handler(_new_window);

@@ -82,6 +82,8 @@ signals:
     void tab_updated();
     // Any tab's new address, after all of the above: a visit.
     void address_changed(BrowserTab *tab, const QUrl &url);
+    // A page of `tab` (any tab's) holds back a link to another program.
+    void external_link_requested(BrowserTab *tab, const QUrl &url);
     // The page menu's commands, which act on the current tab (the menu's).
     void bookmark_requested();
     void unbookmark_requested();
