@@ -45,21 +45,10 @@ QString text_of(QWebEnginePage *page, const char *id)
 // a user's click arrives; repeated (as a user would) while `done` does not
 // hold, because a click that comes just as the engine swaps the page's
 // renderer is dropped. A dead button fails every time.
-bool click_element(BrowserTab *tab, const char *id, const std::function<bool()> &done)
+bool click_until(BrowserTab *tab, const char *id, const std::function<bool()> &done)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const QVariantList box = webtest::run_js(
-            tab->page(), QStringLiteral("(function () { const e = document.getElementById('%1');"
-                                        " if (!e) return []; const r = e.getBoundingClientRect();"
-                                        " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                             .arg(QLatin1String(id)))
-                                   .toList();
-        if (box.size() == 2) {
-            QWidget *input = tab->focusProxy() ? tab->focusProxy() : tab;
-            const QPoint point(box[0].toInt(), box[1].toInt());
-            QTest::mouseMove(input, point);
-            QTest::mouseClick(input, Qt::LeftButton, {}, point);
-        }
+        webtest::click_element(tab, QLatin1String(id));
         if (webtest::wait_until(done, 3000))
             return true;
     }
@@ -229,7 +218,7 @@ private slots:
         }));
         QVERIFY(live_warning_shown(tab));
         QCOMPARE(_server.requestCount("/"), 0);
-        QVERIFY(click_element(tab, "proceed", [&] { return tab->title() == "Inside"; }));
+        QVERIFY(click_until(tab, "proceed", [&] { return tab->title() == "Inside"; }));
         QVERIFY(_server.requestCount("/") >= 1);
         // For the rest of the run the profile knows the certificate.
         BrowserTab *second = _browser->add_tab(_server.url());
@@ -244,7 +233,7 @@ private slots:
             QVERIFY(secret->_is_private);
             secret->setUrl(_server.url());
             QVERIFY(wait_for_title(secret, QString::fromLatin1(WARNING_TITLE)));
-            QVERIFY(click_element(secret, "proceed", [&] { return secret->title() == "Inside"; }));
+            QVERIFY(click_until(secret, "proceed", [&] { return secret->title() == "Inside"; }));
         }
     }
 
@@ -303,13 +292,13 @@ private slots:
         QVERIFY(wait_for_title(tab, "Before"));
         tab->setUrl(_server.url());
         QVERIFY(wait_for_title(tab, QString::fromLatin1(WARNING_TITLE)));
-        QVERIFY(click_element(tab, "back", [&] { return tab->title() == "Before"; }));
+        QVERIFY(click_until(tab, "back", [&] { return tab->title() == "Before"; }));
 
         BrowserTab *home = _browser->add_tab();
         QVERIFY(webtest::wait_until([&] { return !home->title().isEmpty() && home->title() != "New Tab"; }));
         BrowserTab *fresh = _browser->add_tab(_server.url());
         QVERIFY(wait_for_title(fresh, QString::fromLatin1(WARNING_TITLE)));
-        QVERIFY(click_element(fresh, "back", [&] { return fresh->title() == home->title(); }));
+        QVERIFY(click_until(fresh, "back", [&] { return fresh->title() == home->title(); }));
     }
 };
 

@@ -27,27 +27,6 @@ const char *MAIL = "mailto:ann@example.test?subject=Hi%20there";
 const char *MEETING = "zoommtg://zoom.example.test/join?confno=4711&pwd=x";
 const char *SCRIPTED = "zoommtg://zoom.example.test/join?confno=9000";
 
-// A real press and release on the element with that id, through the
-// view's input widget, as a user's.
-bool click_element(BrowserTab *tab, const QString &id)
-{
-    const QVariantList box =
-        webtest::run_js(tab->page(), QStringLiteral("(function () {"
-                                                     "  var r = document.getElementById('%1').getBoundingClientRect();"
-                                                     "  return [r.left + 10, r.top + r.height / 2];"
-                                                     "})()")
-                                         .arg(id))
-            .toList();
-    QWidget *input = tab->focusProxy();
-    if (box.size() != 2 || !input)
-        return false;
-    const QPoint point(box[0].toInt(), box[1].toInt());
-    QTest::mouseMove(input, point);
-    QTest::qWait(100);
-    QTest::mouseClick(input, Qt::LeftButton, {}, point);
-    return true;
-}
-
 QList<ExternalLinkBar *> bars(Browser *window)
 {
     QList<ExternalLinkBar *> open;
@@ -192,7 +171,7 @@ private slots:
         BrowserTab *tab = window->current_view();
         QVERIFY(webtest::load(tab->page(), QUrl(_window.url("/links"))));
 
-        QVERIFY(click_element(tab, id));
+        QVERIFY(webtest::click_element(tab, id));
         QVERIFY(webtest::wait_until([window] { return !bars(window).isEmpty(); }));
         // Time for a hand-off behind the bar's back, had there been one.
         QTest::qWait(300);
@@ -253,7 +232,7 @@ private slots:
         QVERIFY(window);
         BrowserTab *asking = window->current_view();
         QVERIFY(webtest::load(asking->page(), QUrl(_window.url("/links"))));
-        QVERIFY(click_element(asking, QStringLiteral("mail")));
+        QVERIFY(webtest::click_element(asking, QStringLiteral("mail")));
         QVERIFY(webtest::wait_until([window] { return !bars(window).isEmpty(); }));
         ExternalLinkBar *bar = bars(window).constFirst();
         QVERIFY(webtest::run_js(asking->page(),
@@ -272,7 +251,7 @@ private slots:
         QCOMPARE(_handed, QList<QUrl>{QUrl(MAIL)});
         _handed.clear();
         // Asked again, and left unanswered when the tab closes.
-        QVERIFY(click_element(asking, QStringLiteral("meeting")));
+        QVERIFY(webtest::click_element(asking, QStringLiteral("meeting")));
         QVERIFY(webtest::wait_until([window] { return !bars(window).isEmpty(); }));
         window->close_tab(window->tabs()->index_of(asking));
         QVERIFY(webtest::wait_until([window] { return window->findChildren<ExternalLinkBar *>().isEmpty(); }));

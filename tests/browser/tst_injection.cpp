@@ -64,30 +64,6 @@ bool loaded_at(BrowserTab *tab, const QString &address)
                                 15000);
 }
 
-// A real press and release of the button, with the keys held, on the
-// element with that id, through the view's input widget as a user's.
-bool click_element(BrowserTab *tab, const QString &id, Qt::MouseButton button,
-                   Qt::KeyboardModifiers modifiers)
-{
-    const QVariantList box =
-        webtest::run_js(tab->page(), QStringLiteral("(function () {"
-                                                     "  var r = document.getElementById('%1').getBoundingClientRect();"
-                                                     "  return [r.left + 10, r.top + r.height / 2];"
-                                                     "})()")
-                                         .arg(id))
-            .toList();
-    QWidget *input = tab->focusProxy();
-    if (box.size() != 2 || !input)
-        return false;
-    const QPoint point(box[0].toInt(), box[1].toInt());
-    // The pointer arrives first, as it does for a user; a press out of the
-    // blue was sometimes dropped by a busy renderer.
-    QTest::mouseMove(input, point);
-    QTest::qWait(100);
-    QTest::mouseClick(input, button, modifiers, point);
-    return true;
-}
-
 bool settled_at(BrowserTab *tab, const QString &address)
 {
     return QTest::qWaitFor(
@@ -254,7 +230,7 @@ void TestInjection::ctrlClick()
     emit tab->loadFinished(true);
     QVERIFY(webtest::wait_for_js(tab->page(), QStringLiteral("window.__quorvel_ctrl_click === true")));
 
-    QVERIFY(click_element(tab, target, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)));
+    QVERIFY(webtest::click_element(tab, target, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)));
 
     const QString opened = _server.url(QStringLiteral("/target")).toString();
     if (opens) {
@@ -315,7 +291,7 @@ void TestInjection::ctrlClickKeepsTheLinksRules()
     QVERIFY(webtest::wait_for_js(tab->page(), QStringLiteral("window.__quorvel_ctrl_click === true")));
     _server.clearRequests();
 
-    QVERIFY(click_element(tab, link, Qt::LeftButton, Qt::KeyboardModifiers(modifiers)));
+    QVERIFY(webtest::click_element(tab, link, Qt::LeftButton, Qt::KeyboardModifiers(modifiers)));
     QTRY_COMPARE_WITH_TIMEOUT(window->tabs()->count(), 2, 10000);
     QCOMPARE(window->tabs()->current_index(), 1);
     BrowserTab *opened = tab_at(*window, 1);

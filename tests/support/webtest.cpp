@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -90,6 +91,30 @@ bool wait_for_js(QWebEnginePage *page, const QString &script, int timeout_ms)
         QTest::qWait(50);
     }
     return false;
+}
+
+bool click_element(QWebEngineView *view, const QString &id, Qt::MouseButton button,
+                   Qt::KeyboardModifiers modifiers)
+{
+    const QVariantList box =
+        run_js(view->page(), QStringLiteral("(function () {"
+                                            "  var e = document.getElementById('%1');"
+                                            "  if (!e) return null;"
+                                            "  var r = e.getBoundingClientRect();"
+                                            "  return [r.left + 10, r.top + r.height / 2];"
+                                            "})()")
+                                 .arg(id))
+            .toList();
+    QWidget *input = view->focusProxy();
+    if (box.size() != 2 || !input)
+        return false;
+    const QPoint point(box[0].toInt(), box[1].toInt());
+    // The pointer arrives first, as it does for a user; a press out of the
+    // blue was sometimes dropped by a busy renderer.
+    QTest::mouseMove(input, point);
+    QTest::qWait(100);
+    QTest::mouseClick(input, button, modifiers, point);
+    return true;
 }
 
 } // namespace webtest

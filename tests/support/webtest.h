@@ -4,10 +4,12 @@
 
 #include <QUrl>
 #include <QVariant>
+#include <Qt>
 
 #include <functional>
 
 class QWebEnginePage;
+class QWebEngineView;
 
 namespace webtest {
 
@@ -36,5 +38,11 @@ bool wait_until(const std::function<bool()> &condition, int timeout_ms = 10000);
 
 // Polls a script until it returns a truthy value.
 bool wait_for_js(QWebEnginePage *page, const QString &script, int timeout_ms = 10000);
+
+// A real press and release of `button`, with `modifiers` held, on the
+// element with that id, through the view's input widget as a user's; false
+// when the element or the widget is not there.
+bool click_element(QWebEngineView *view, const QString &id, Qt::MouseButton button = Qt::LeftButton,
+                   Qt::KeyboardModifiers modifiers = {});
 
 } // namespace webtest
